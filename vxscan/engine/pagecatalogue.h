@@ -1,0 +1,57 @@
+#ifndef PAGECATALOGUE_H
+#define PAGECATALOGUE_H
+
+#include "cataloguerow.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+struct sqlite3;
+
+// The page catalogue of the current run: "scanimage.db" in "scan-image" of
+// the home folder, table scanimage. Each user opens its own connection; none
+// is shared between threads. Values are always bound, never spliced.
+class PageCatalogue
+{
+public:
+    static QString folderPath();
+    static QString filePath();
+    // Creates the folder (mode 0777 less the umask) when it is missing.
+    static bool ensureFolder();
+    static void removeFile();
+
+    PageCatalogue();
+    ~PageCatalogue();
+    PageCatalogue(const PageCatalogue &) = delete;
+    PageCatalogue &operator=(const PageCatalogue &) = delete;
+
+    bool open();
+    void close();
+    bool isOpen() const { return m_db != nullptr; }
+
+    bool createTable();
+    // Last id, 0 when the table is empty or does not exist yet.
+    bool lastId(int *id);
+    bool insertPage(const QString &path, const QString &filename, const QString &type, int resolution);
+    bool pageById(int id, CatalogueRow *row);
+    bool rowsAfter(int id, QList<CatalogueRow> *rows);
+    bool allRows(QList<CatalogueRow> *rows);
+    bool allFilenames(QStringList *filenames);
+    bool deleteRow(int id);
+    // Rewrites the table with exactly these rows in this order, numbered
+    // 1..n. All or nothing: a failure leaves the table as it was.
+    bool rebuild(const QList<CatalogueRow> &rows);
+
+    QString lastError() const { return m_error; }
+
+private:
+    bool exec(const char *sql);
+    bool selectRows(const char *sql, int boundId, QList<CatalogueRow> *rows);
+    void noteError();
+
+    sqlite3 *m_db = nullptr;
+    QString m_error;
+};
+
+#endif
