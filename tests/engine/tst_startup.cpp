@@ -55,6 +55,15 @@ void leaveCatalogueOfEarlierRun()
     QVERIFY(catalogue.insertPage("/old", "/old/p.jpg", "jpg", 300));
 }
 
+// Closing the window stops its workers and closes the scanner.
+void closeMainWindow()
+{
+    const auto windows = topLevels<TessaroMainwindow>();
+    QCOMPARE(windows.size(), 1);
+    windows.at(0)->close();
+    QVERIFY(device == nullptr);
+}
+
 QString rowText(QListWidget *list, int i)
 {
     return list->item(i)->text();
@@ -167,8 +176,7 @@ void TestStartup::oneDevice()
              qPrintable(log.at(0)));
     QVERIFY(sandbox.calls().contains("open docscan GOOD"));
 
-    sane_close(device);
-    device = nullptr;
+    closeMainWindow();
 }
 
 void TestStartup::twoDevices()
@@ -193,8 +201,7 @@ void TestStartup::twoDevices()
     QCOMPARE(topLevels<TessaroMainwindow>().size(), 1);
     QVERIFY(!devicelist.isVisible());
 
-    sane_close(device);
-    device = nullptr;
+    closeMainWindow();
 }
 
 void TestStartup::testBackendDevices()
@@ -214,8 +221,7 @@ void TestStartup::testBackendDevices()
     QCOMPARE(current_name, QString("test:1"));
     QVERIFY(device != nullptr);
 
-    sane_close(device);
-    device = nullptr;
+    closeMainWindow();
 }
 
 void TestStartup::openFailsThenSucceeds()
@@ -247,8 +253,7 @@ void TestStartup::openFailsThenSucceeds()
     QCOMPARE(sandbox.userLogLines().size(), 1);
     QCOMPARE(sandbox.calls().filter(QRegularExpression("^open ")).size(), 2);
 
-    sane_close(device);
-    device = nullptr;
+    closeMainWindow();
 }
 
 QTEST_MAIN(TestStartup)

@@ -3,26 +3,139 @@
 
 #include <QByteArray>
 #include <QMainWindow>
+#include <QPoint>
+#include <QRect>
 #include <QString>
 
+namespace Ui {
+class TessaroMainwindow;
+}
+class QAction;
+class QFileDialog;
+class QListWidgetItem;
+class QMenu;
+class about;
+class AdvanceImageProcessing;
+class CSaveImageThread;
+class CScanThread;
+class imagemagick;
+class MyScrollArea;
+class PictureBox;
+class ProgressDialog;
+class scanDelay;
+class ScanProgress;
+class SearchScannerThread;
+class SelectFromatOutput;
 class SetParam;
+class WaitingDialog;
 
-// The program's main window.
+// The program's main window: builds every dialog and worker of the program
+// and wires them together.
 class TessaroMainwindow : public QMainWindow
 {
     Q_OBJECT
+    friend class TestMainWindow;
+
 public:
     explicit TessaroMainwindow(QWidget *parent = nullptr);
+    ~TessaroMainwindow() override;
 
     SetParam *getsetparam();
 
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
 public slots:
+    void interfaces_clicked();
     void curdeviceinfo(QByteArray devname, QString curdevice);
+    void add_listweight(int index, QString filename, bool firstimage);
+    void ClearList();
+    void deleteImage();
+    void clearImageList();
+    void DeleteImage(QListWidgetItem *item);
+    void setcurrentzoom(int scale);
+    void showscanner();
+    void listWidget_customContextMenuRequested(QPoint pos);
+    void setListWidgetCurrentIndex(QListWidgetItem *item);
+    void slot_advanceimage_processing(QString cache);
+    void getselectedSplitPoint(QPoint point, int option);
+
+private slots:
+    void on_scan_action_triggered();
+    void quit_clicked();
+    void test();
+    void on_transfer_left_triggered();
+    void on_transfer_right_triggered();
+    void getselectedRect(QRect rect, int option);
+    void mImagemagick(int angle);
+    void setzoomdisabled(int zoom);
+    void save_file_triggered();
+    void solt_pwd_text(QString path);
+    void saveas_ofd_tiff();
+    void on_listWidget_itemClicked(QListWidgetItem *item);
+    void on_about_triggered();
+    void on_action_2_toggled(bool state);
+    void on_ripewight_triggered();
+    void on_correct_triggered();
+    void on_clearblackline_triggered();
+    void on_undo_triggered();
+    void on_redo_triggered();
+    void on_save_triggered();
+    void on_brightness_set_triggered();
+    void on_contrast_set_triggered();
+    void on_help_triggered();
+    void progress_convert_show(bool bUI, int count);
+    void progress_convert_index(int index);
+    void progress_convert_remaintime(int remaintime);
+    void progress_convert_opt(QString opt);
+    void progress_convert_time(QString time);
+    void progress_convert_imagename(QString imagename);
+    void on_correct_toggled(bool state);
+    void on_action_cut_triggered();
+    void on_gamma_triggered();
+    void on_sharpen_triggered();
+    void on_hot_pixel_triggered();
+    void on_action_split_tb_triggered();
+    void on_action_split_lr_triggered();
+    void on_action_merge_lr_triggered();
+    void on_action_merge_tb_triggered();
+    void on_action_triggered();
 
 private:
-    SetParam *setparam;
+    int mCurrentItem = 0;
+    QString itemname;
+    QString mCurrentfile;
+    QString m_resolution_img;
+    QString m_imageinfo;
+    Ui::TessaroMainwindow *ui;
+    bool mSplitImage = false;
+    about *mAbout = nullptr;
+    QAction *pActionA = nullptr;
+    QAction *pScan = nullptr;
+    QAction *pQuit = nullptr;
+    SetParam *setparam = nullptr;
+    SearchScannerThread *m_searchScanner = nullptr;
+    SelectFromatOutput *m_output = nullptr;
+    CScanThread *m_scanThread = nullptr;
+    CSaveImageThread *m_saveImageThread = nullptr;
+    ScanProgress *m_scanProgress = nullptr;
+    PictureBox *picturebox = nullptr;
+    MyScrollArea *m_scrollArea = nullptr;
+    QFileDialog *fileDialog = nullptr;
+    imagemagick *mImgmagick = nullptr;
+    ProgressDialog *m_progressdlg = nullptr;
+    QListWidgetItem *m_currentItem = nullptr;
     QString mCurdevname;
     QString mCurdevice;
+    QMenu *m_popMenu = nullptr;
+    QAction *m_deleteSeeds = nullptr;
+    QAction *m_clearSeeds = nullptr;
+    QAction *m_saveimageas = nullptr;
+    AdvanceImageProcessing *m_advaceImageProcessing = nullptr;
+    WaitingDialog *m_waitingDialog = nullptr;
+    scanDelay *m_scanDelay = nullptr;
 };
 
 #endif

@@ -1,0 +1,8 @@
+#include "scandelay.h"
+
+scanDelay::scanDelay(QWidget *parent)
+    : QDialog(parent)
+{
+}
+
+void scanDelay::startDelayTime(bool) {}

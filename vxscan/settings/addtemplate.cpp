@@ -1,0 +1,80 @@
+#include "addtemplate.h"
+
+#include "ui_addtemplate.h"
+
+#include <QMessageBox>
+
+#include <cstdio>
+
+namespace {
+
+// Template names become settings groups and entries of a ";"-joined list,
+// so besides the file-name characters the parentheses are refused too.
+const char kForbidden[] = "~`!@#$%^&*\\(){}[]|:;\"'/?.><,";
+
+bool fileNameFormatIsEnabled(QString nameFormat, char *Visibledchar, int maxlength)
+{
+    if (nameFormat.length() > maxlength) {
+        std::snprintf(Visibledchar, 128, "文件命名长度不能超过%d个字符", maxlength);
+        return false;
+    }
+    for (const char *c = kForbidden; *c; ++c) {
+        if (nameFormat.contains(QLatin1Char(*c))) {
+            std::snprintf(Visibledchar, 128, "文件名字不能含有\"%c\"", *c);
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+AddTemplate::AddTemplate(QWidget *parent)
+    : QDialog(parent)
+    , ui(new Ui::AddTemplate)
+{
+    ui->setupUi(this);
+    setFixedSize(width(), height());
+}
+
+AddTemplate::~AddTemplate()
+{
+    delete ui;
+}
+
+QString AddTemplate::getTemplateName() const
+{
+    return ui->lineEdit->text();
+}
+
+void AddTemplate::clearLineEdit()
+{
+    ui->lineEdit->clear();
+}
+
+void AddTemplate::setLineEdit(QString str)
+{
+    ui->lineEdit->setText(str);
+}
+
+void AddTemplate::reject()
+{
+    QDialog::reject();
+    // An unchecked name must never reach the caller.
+    ui->lineEdit->clear();
+}
+
+void AddTemplate::on_pushButton_clicked()
+{
+    char message[128];
+    if (fileNameFormatIsEnabled(ui->lineEdit->text(), message, 100)) {
+        accept();
+        return;
+    }
+    QMessageBox::information(nullptr, tr("提示"), QString::fromUtf8(message));
+}
+
+void AddTemplate::on_pushButton_2_clicked()
+{
+    reject();
+}

@@ -1,0 +1,6 @@
+#include "advanceimageprocessing.h"
+
+AdvanceImageProcessing::AdvanceImageProcessing(QWidget *parent)
+    : QDialog(parent)
+{
+}

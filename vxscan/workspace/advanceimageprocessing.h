@@ -1,0 +1,18 @@
+#ifndef ADVANCEIMAGEPROCESSING_H
+#define ADVANCEIMAGEPROCESSING_H
+
+#include <QDialog>
+#include <QString>
+
+// The image adjustment dialog.
+class AdvanceImageProcessing : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit AdvanceImageProcessing(QWidget *parent = nullptr);
+
+signals:
+    void sign_advanceimage_processing(QString cache);
+};
+
+#endif

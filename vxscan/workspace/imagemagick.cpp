@@ -1,0 +1,6 @@
+#include "imagemagick.h"
+
+imagemagick::imagemagick(QWidget *parent)
+    : QDialog(parent)
+{
+}
