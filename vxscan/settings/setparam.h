@@ -110,6 +110,8 @@ private:
     bool isReservedTemplateName(const QString &name) const;
     void removeTemplateGroup(const QString &name);
     void writeTemplateList(const QString &list, int index);
+    void reportPreviewStart(int status);
+    void readPreviewFrame();
 
     Ui::SetParam *ui;
     QLabel *mPapertype = nullptr;
