@@ -18,6 +18,8 @@
 #include <QTabWidget>
 #include <QtTest>
 
+#include <memory>
+
 #include <sane/sane.h>
 
 namespace {
@@ -60,7 +62,10 @@ void closeMainWindow()
 {
     const auto windows = topLevels<TessaroMainwindow>();
     QCOMPARE(windows.size(), 1);
+    ModalAnswerer answerer;
+    answerer.press("Yes");
     windows.at(0)->close();
+    QCOMPARE(answerer.seen().value(0).text, QString("是否确认关闭"));
     QVERIFY(device == nullptr);
 }
 
@@ -230,15 +235,15 @@ void TestStartup::openFailsThenSucceeds()
     sane_init(nullptr, nullptr);
     leaveCatalogueOfEarlierRun();
 
-    ModalAnswerer answerer;
-    answerer.press("OK");
+    auto answerer = std::make_unique<ModalAnswerer>();
+    answerer->press("OK");
     Devicelist devicelist;
 
     // The only device is taken at once; its failed open shows the list.
     QTRY_VERIFY(devicelist.isVisible());
-    QCOMPARE(answerer.seen().size(), 1);
-    QCOMPARE(answerer.seen().at(0).title, QString("提示"));
-    QCOMPARE(answerer.seen().at(0).text, QString("打开失败，请重试"));
+    QCOMPARE(answerer->seen().size(), 1);
+    QCOMPARE(answerer->seen().at(0).title, QString("提示"));
+    QCOMPARE(answerer->seen().at(0).text, QString("打开失败，请重试"));
     QVERIFY(!QFile::exists(PageCatalogue::filePath()));
     QVERIFY(topLevels<TessaroMainwindow>().isEmpty());
     QVERIFY(device == nullptr);
@@ -253,6 +258,7 @@ void TestStartup::openFailsThenSucceeds()
     QCOMPARE(sandbox.userLogLines().size(), 1);
     QCOMPARE(sandbox.calls().filter(QRegularExpression("^open ")).size(), 2);
 
+    answerer.reset();
     closeMainWindow();
 }
 

@@ -3,6 +3,7 @@
 // across threads.
 #include "csaveimagethread.h"
 #include "cscanthread.h"
+#include "modalanswerer.h"
 #include "myscrollarea.h"
 #include "sanesandbox.h"
 #include "selectfromatoutput.h"
@@ -59,6 +60,8 @@ void TestMainWindow::initTestCase()
 void TestMainWindow::cleanupTestCase()
 {
     // Closing stops the three workers.
+    ModalAnswerer answerer;
+    answerer.press("Yes");
     m_window->close();
     QVERIFY(m_window->m_scanThread->isFinished());
     QVERIFY(m_window->m_saveImageThread->isFinished());

@@ -1,34 +1,653 @@
 #include "csaveimagethread.h"
 
+#include "cscanthreadglobals.h"
+#include "pagecatalogue.h"
 #include "tessaroglobals.h"
+#include "userlog.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryFile>
+
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <vector>
+
+namespace {
+
+#pragma pack(push, 1)
+struct FileHead
+{
+    uint16_t bfType;
+    uint32_t bfSize;
+    uint16_t bfReserved1;
+    uint16_t bfReserved2;
+    uint32_t bfOffBits;
+};
+
+struct Infohead
+{
+    uint32_t biSize;
+    int32_t biWidth;
+    int32_t biHeight;
+    uint16_t biPlanes;
+    uint16_t biBitCount;
+    uint32_t biCompress;
+    uint32_t biSizeImage;
+    int32_t biXPelsPerMeter;
+    int32_t biYPelsPerMeter;
+    uint32_t biClrUsed;
+    uint32_t biClrImportant;
+};
+#pragma pack(pop)
+static_assert(sizeof(FileHead) == 14 && sizeof(Infohead) == 40, "BMP headers must be packed");
+
+constexpr int kA4Width1200 = 9920;
+constexpr int kA4Height1200 = 14030;
+
+int clampByte(int v)
+{
+    return std::clamp(v, 0, 255);
+}
+
+unsigned dotsPerMeter(int dpi)
+{
+    return static_cast<unsigned>(dpi / 25.4 * 1000.0);
+}
+
+QByteArray nativeName(const QString &path)
+{
+    return QFile::encodeName(path);
+}
+
+// Scanned row y, or null when the page ended before it: the caller then
+// writes white instead of reading past the buffer.
+const unsigned char *scannedRow(const unsigned char *data, int totalsize, int bytes_line, int y, int need)
+{
+    if (!data || y < 0)
+        return nullptr;
+    const qint64 start = qint64(y) * bytes_line;
+    if (start + need > totalsize)
+        return nullptr;
+    return data + start;
+}
+
+// Paper colour of a colour page, from random samples of every row.
+void GetBackgroundColor(const unsigned char *bmp, int bytelines, int width, int height, RGBQUAD *color, int bpp,
+                        int totalsize)
+{
+    Q_UNUSED(bpp);
+    if (!bmp || width <= 0 || height <= 0)
+        return;
+    const int n = 1000 / width;
+    const int samples = n > 0 ? n + 1 : 1;
+    srand(static_cast<unsigned>(time(nullptr)));
+    qint64 red = 0, green = 0, blue = 0, count = 0;
+    for (int y = 0; y < height; ++y) {
+        for (int s = 0; s < samples; ++s) {
+            const qint64 r = rand();
+            // In 64 bits: width * rand() overflows an int.
+            qint64 x = width - (qint64(width) * r) / (qint64(1) << 31);
+            x = std::clamp<qint64>(x, 0, width - 1);
+            const qint64 at = qint64(y) * bytelines + 3 * x;
+            if (at + 3 > totalsize)
+                continue;
+            red += bmp[at];
+            green += bmp[at + 1];
+            blue += bmp[at + 2];
+            ++count;
+        }
+    }
+    if (count > 0) {
+        color->rgbBlue = static_cast<BYTE>(blue / count);
+        color->rgbGreen = static_cast<BYTE>(green / count);
+        color->rgbRed = static_cast<BYTE>(red / count);
+        color->rgbReserved = 0;
+    }
+}
+
+// The resize at 1200 dpi, then the density fields that OpenCV leaves out.
+// False only when the rewrite left a damaged file.
+bool stepTo1200(const QString &filename, bool *patched)
+{
+    *patched = false;
+    const std::string path = nativeName(filename).toStdString();
+    try {
+        cv::Mat page = cv::imread(path, cv::IMREAD_COLOR);
+        if (!page.empty()) {
+            cv::Mat big;
+            cv::resize(page, big, cv::Size(kA4Width1200, kA4Height1200), 0, 0, cv::INTER_LINEAR);
+            page.release();
+            if (!cv::imwrite(path, big))
+                return false;
+        }
+    } catch (const cv::Exception &) {
+        return QFileInfo(filename).size() > 0;
+    } catch (const std::bad_alloc &) {
+        // Too big to resize: the file stays as written.
+    }
+
+    QFile file(filename);
+    if (!file.open(QIODevice::ReadWrite))
+        return true;
+    const QString ext = QFileInfo(filename).suffix().toLower();
+    // Only the header bytes change; the rest of the file is left in place.
+    if (ext == QLatin1String("bmp")) {
+        const unsigned char ppm[4] = {47244 & 0xff, (47244 >> 8) & 0xff, 0, 0};
+        file.seek(38);
+        file.write(reinterpret_cast<const char *>(ppm), 4);
+        file.seek(42);
+        file.write(reinterpret_cast<const char *>(ppm), 4);
+    } else if (ext == QLatin1String("jpg") || ext == QLatin1String("jpeg")) {
+        const char unit = 1;
+        const char density[2] = {char(1200 >> 8), char(1200 & 0xff)};
+        file.seek(13);
+        file.write(&unit, 1);
+        file.write(density, 2);
+        file.write(density, 2);
+    }
+    *patched = true;
+    return true;
+}
+
+} // namespace
+
+QString Rnd8(int x)
+{
+    srand(static_cast<unsigned>(time(nullptr) + x));
+    QString digits;
+    for (int i = 0; i < 8; ++i)
+        digits += QChar(u'0' + rand() % 10);
+    return digits;
+}
 
 CSaveImageThread::CSaveImageThread(QObject *parent)
     : QThread(parent)
+    , m_clock([] { return QDateTime::currentDateTime(); })
 {
 }
 
 CSaveImageThread::~CSaveImageThread()
 {
     stop();
+    quit();
     wait();
+}
+
+void CSaveImageThread::setfiletype(int index)
+{
+    switch (index) {
+    case PLX_IMAGE_FORMAT_BMP: mFiletype = QStringLiteral("bmp"); break;
+    case PLX_IMAGE_FORMAT_TIFF: mFiletype = QStringLiteral("tiff"); break;
+    case PLX_IMAGE_FORMAT_PDF: mFiletype = QStringLiteral("pdf"); break;
+    case PLX_IMAGE_FORMAT_OFD: mFiletype = QStringLiteral("ofd"); break;
+    case PLX_IMAGE_FORMAT_DOULAYER_OFD: mFiletype = QStringLiteral("双层ofd"); break;
+    default: mFiletype = QStringLiteral("jpg"); break;
+    }
+}
+
+void CSaveImageThread::SetImageConfig(bool autormgray, float gamma, int filetype_index, QString filepath,
+                                      int imagequality, int resolution, int rotate, bool imprevention,
+                                      const int &background_processing,
+                                      const int &background_processing_sensitivity,
+                                      const int &background_processing_setting)
+{
+    Q_UNUSED(autormgray);
+    m_gamma = gamma;
+    mAuto_rmgray = false;
+    m_file_path = filepath;
+    setfiletype(filetype_index);
+    mImageQuality = 1 << (11 - imagequality);
+    mResolution = resolution;
+    mRotate = rotate * -90;
+    m_Imprevention = imprevention;
+    mBackground_processing = background_processing;
+    mBackground_processing_sensitivity = background_processing_sensitivity;
+    mBackground_processing_setting = background_processing_setting;
+}
+
+void CSaveImageThread::SetFilenameFormat(QString format, QString dateformat, bool bDate, bool bTime, int serialnum,
+                                         bool bCover)
+{
+    mNameBefore = format;
+    mDateFormat = dateformat;
+    m_date = bDate;
+    m_time = bTime;
+    m_serial = serialnum;
+    m_cover = bCover;
 }
 
 void CSaveImageThread::stop()
 {
-    // Post only while the thread runs: it destroys the semaphore on its way out.
-    if (!isRunning() || m_bStopped)
+    // The thread destroys mutex_save on its way out: post only while it runs,
+    // and only once.
+    if (!isRunning() || m_bStopped.exchange(true))
         return;
-    m_bStopped = true;
     sem_post(&mutex_save);
+}
+
+void CSaveImageThread::buildColorTable()
+{
+    const float c = 1.0f / (1.0f - 5.0f / 100.0f) - 1.0f;
+    for (int i = 0; i < 256; ++i) {
+        const int p = clampByte(static_cast<int>(i + (i - 127) * c));
+        arrGamma_color[i] = clampByte(static_cast<int>((p - 128) * m_gamma + 128));
+    }
+}
+
+QString CSaveImageThread::chooseFileName(const QString &folder, const QString &ext, int pageNumber)
+{
+    const QDateTime now = m_clock();
+    // Literal text: a "%" in the prefix is part of the name.
+    QString stem;
+    if (!mNameBefore.isEmpty())
+        stem += mNameBefore + u'-';
+    if (m_date)
+        stem += now.date().toString(mDateFormat) + u'-';
+    if (m_time)
+        stem += now.time().toString(QStringLiteral("hhmmss")) + u'-';
+
+    if (m_serial == 0) {
+        for (int k = 0;; ++k) {
+            const QString candidate = folder + u'/' + stem + u'-' + Rnd8(k) + u'.' + ext;
+            if (!QFileInfo::exists(candidate))
+                return candidate;
+        }
+    }
+
+    const QString name = stem + QStringLiteral("%1").arg(pageNumber, m_serial, 10, QChar(u'0'));
+    const QString candidate = folder + u'/' + name + u'.' + ext;
+    if (m_cover || !QFileInfo::exists(candidate))
+        return candidate;
+    for (int n = 1;; ++n) {
+        const QString next =
+            folder + u'/' + name + QStringLiteral("-%1").arg(n, 3, 10, QChar(u'0')) + u'.' + ext;
+        if (!QFileInfo::exists(next))
+            return next;
+    }
 }
 
 void CSaveImageThread::run()
 {
-    while (!m_bStopped) {
-        if (sem_wait(&mutex_save) != 0 && errno == EINTR)
+    for (int i = 0; i < 256; ++i)
+        arrGamma_gray[i] = clampByte(static_cast<int>((i - 128) * 1.4f + 128));
+
+    for (;;) {
+        if (sem_wait(&mutex_save) != 0) {
+            if (errno == EINTR)
+                continue;
+            return;
+        }
+        if (m_Imprevention)
+            m_gamma += 0.3f;
+        buildColorTable();
+        if (m_bStopped) {
+            sem_destroy(&mutex_save);
+            return;
+        }
+
+        const QString folder = m_file_path;
+        QString ext = mFiletype;
+        if (ext == QLatin1String("pdf") || ext == QLatin1String("ofd"))
+            ext = QStringLiteral("jpg");
+        else if (ext == QStringLiteral("双层ofd"))
+            ext = QStringLiteral("tif");
+
+        // A page the catalogue cannot take is skipped, but the acquisition
+        // thread must never be left waiting for it.
+        PageCatalogue::ensureFolder();
+        PageCatalogue catalogue;
+        int lastId = 0;
+        if (!catalogue.open() || !catalogue.createTable() || !catalogue.lastId(&lastId)) {
+            catalogue.close();
+            sem_post(&mutex_scan);
             continue;
+        }
+        const int pageNumber = lastId + 1;
+        const QString filename = chooseFileName(folder, ext, pageNumber);
+        int insertedId = 0;
+        if (!catalogue.insertPage(folder, filename, ext, mResolution) || !catalogue.lastId(&insertedId)) {
+            catalogue.close();
+            sem_post(&mutex_scan);
+            continue;
+        }
+        catalogue.close();
+
+        const int bpp = params.format != SANE_FRAME_GRAY ? 24 : params.depth;
+        const int result = mAuto_rmgray
+            ? SaveImageFile_Autormgray(filename, params.bytes_per_line, params.pixels_per_line, params.lines, bpp,
+                                       data, totalsize)
+            : SaveImageFile(filename, params.bytes_per_line, params.pixels_per_line, params.lines, bpp, data,
+                            totalsize);
+        if (result != 0) {
+            // The row would list a page that is not there; dropping the last
+            // row and renumbering keeps ids equal to list positions.
+            if (catalogue.open()) {
+                QList<CatalogueRow> rows;
+                if (catalogue.deleteRow(insertedId) && catalogue.allRows(&rows))
+                    catalogue.rebuild(rows);
+                catalogue.close();
+            }
+            emit sign_saveFailed(QStringLiteral("扫描件保存失败：%1").arg(filename));
+            sem_post(&mutex_scan);
+            continue;
+        }
+
+        appendUserLog(QStringLiteral("扫描件：") + filename + QStringLiteral("      状态：已保存"));
+        emit scanAPage(pageNumber, filename, firstImage);
+        firstImage = false;
+        sem_post(&mutex_scan);
     }
-    sem_destroy(&mutex_save);
+}
+
+int CSaveImageThread::SaveImageFileAsBMP(const QString &filename, int byte_line, int width, int height, int bpp,
+                                         const unsigned char *data, int totalsize)
+{
+    if (width <= 0 || height <= 0 || byte_line <= 0 || (bpp != 1 && bpp != 8 && bpp != 24))
+        return -1;
+    const int entries = bpp == 1 ? 2 : bpp == 8 ? 256 : 0;
+    const qint64 stride = ((qint64(width) * bpp + 31) / 32) * 4;
+    const qint64 imageSize = stride * height;
+    if (imageSize > 0xffffffffLL - 54 - 1024)
+        return -1;
+
+    QFile file(filename);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return -1;
+
+    FileHead head{};
+    head.bfType = 0x4D42;
+    head.bfOffBits = 54 + 4 * entries;
+    head.bfSize = static_cast<uint32_t>(head.bfOffBits + imageSize);
+    Infohead info{};
+    info.biSize = 40;
+    info.biWidth = width;
+    info.biHeight = height;
+    info.biPlanes = 1;
+    info.biBitCount = static_cast<uint16_t>(bpp);
+    info.biSizeImage = static_cast<uint32_t>(imageSize);
+    bool ok = file.write(reinterpret_cast<const char *>(&head), sizeof head) == sizeof head
+        && file.write(reinterpret_cast<const char *>(&info), sizeof info) == sizeof info;
+
+    std::vector<unsigned char> palette(4 * entries, 0);
+    if (bpp == 1) {
+        palette[0] = palette[1] = palette[2] = 255; // index 0 white, index 1 black
+    } else {
+        for (int i = 0; i < entries; ++i)
+            palette[4 * i] = palette[4 * i + 1] = palette[4 * i + 2] = static_cast<unsigned char>(i);
+    }
+    if (entries)
+        ok = ok && file.write(reinterpret_cast<const char *>(palette.data()), palette.size()) == qint64(palette.size());
+
+    // Missing rows of a short page are white: clear bits at 1 bit, 255 above.
+    const unsigned char white = bpp == 1 ? 0x00 : 0xff;
+    const int take = bpp == 24 ? width * 3 : static_cast<int>(std::min<qint64>(byte_line, stride));
+    std::vector<unsigned char> row(stride);
+    for (int y = height - 1; ok && y >= 0; --y) {
+        std::fill(row.begin(), row.end(), 0);
+        const unsigned char *src = scannedRow(data, totalsize, byte_line, y, std::min(take, byte_line));
+        if (!src) {
+            std::fill(row.begin(), row.begin() + take, white);
+        } else if (bpp == 24) {
+            const int pixels = std::min(width, byte_line / 3);
+            for (int x = 0; x < pixels; ++x) {
+                row[3 * x] = src[3 * x + 2];
+                row[3 * x + 1] = src[3 * x + 1];
+                row[3 * x + 2] = src[3 * x];
+            }
+        } else {
+            std::memcpy(row.data(), src, std::min(take, byte_line));
+        }
+        ok = file.write(reinterpret_cast<const char *>(row.data()), stride) == stride;
+    }
+    if (!ok) {
+        file.close();
+        return -1;
+    }
+    return file.flush() ? 0 : -1;
+}
+
+int CSaveImageThread::SaveImageFileAsPnm(const QString &filename, int width, int height, int bpp,
+                                         const unsigned char *data, int totalsize)
+{
+    QByteArray header;
+    if (bpp == 1)
+        header = QByteArrayLiteral("P4\n") + QByteArray::number(width) + ' ' + QByteArray::number(height) + '\n';
+    else if (bpp == 8)
+        header = QByteArrayLiteral("P5\n") + QByteArray::number(width) + ' ' + QByteArray::number(height) + "\n255\n";
+    else if (bpp == 24)
+        header = QByteArrayLiteral("P6\n") + QByteArray::number(width) + ' ' + QByteArray::number(height) + "\n255\n";
+    else
+        return 1;
+    QFile file(filename);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return 11;
+    file.write(header);
+    if (data && totalsize > 0)
+        file.write(reinterpret_cast<const char *>(data), totalsize);
+    return 0;
+}
+
+bool CSaveImageThread::applyRotation(FIBITMAP **dib) const
+{
+    if (mRotate == 0)
+        return true;
+    FIBITMAP *turned = FreeImage_Rotate(*dib, mRotate, nullptr);
+    FreeImage_Unload(*dib);
+    *dib = turned;
+    return turned != nullptr;
+}
+
+bool CSaveImageThread::saveBitmap(FIBITMAP *dib, const QString &filename, int flags) const
+{
+    FreeImage_SetDotsPerMeterX(dib, dotsPerMeter(mResolution));
+    FreeImage_SetDotsPerMeterY(dib, dotsPerMeter(mResolution));
+    const QByteArray name = nativeName(filename);
+    const FREE_IMAGE_FORMAT fif = FreeImage_GetFIFFromFilename(name.constData());
+    if (fif == FIF_UNKNOWN)
+        return false;
+    return FreeImage_Save(fif, dib, name.constData(), flags);
+}
+
+// A 1-bit page goes through a temporary BMP that FreeImage then converts.
+int CSaveImageThread::saveOneBit(const QString &filename, int bytes_line, int width, int height,
+                                 const unsigned char *data, int totalsize, bool rotate, int tiffFlags)
+{
+    QTemporaryFile temp(QDir::tempPath() + QStringLiteral("/vxscan-page-XXXXXX.bmp"));
+    if (!temp.open())
+        return -1;
+    temp.close();
+    if (SaveImageFileAsBMP(temp.fileName(), bytes_line, width, height, 1, data, totalsize) != 0)
+        return -1;
+    FIBITMAP *dib = FreeImage_Load(FIF_BMP, nativeName(temp.fileName()).constData(), 0);
+    if (!dib)
+        return -1;
+    if (rotate && !applyRotation(&dib))
+        return -1;
+
+    const QByteArray name = nativeName(filename);
+    const FREE_IMAGE_FORMAT fif = FreeImage_GetFIFFromFilename(name.constData());
+    bool ok;
+    if (fif == FIF_JPEG) {
+        FIBITMAP *colour = FreeImage_ConvertTo24Bits(dib);
+        ok = colour && saveBitmap(colour, filename, mImageQuality);
+        if (colour)
+            FreeImage_Unload(colour);
+    } else if (fif == FIF_TIFF || fif == FIF_TARGA) {
+        ok = saveBitmap(dib, filename, tiffFlags);
+    } else {
+        ok = saveBitmap(dib, filename, 0);
+    }
+    FreeImage_Unload(dib);
+    return ok ? 0 : -1;
+}
+
+FIBITMAP *CSaveImageThread::grayBitmap(int bytes_line, int width, int height, const unsigned char *data,
+                                       int totalsize, const int *table) const
+{
+    FIBITMAP *dib = FreeImage_Allocate(width, height, 8);
+    if (!dib)
+        return nullptr;
+    RGBQUAD *pal = FreeImage_GetPalette(dib);
+    for (int i = 0; i < 256; ++i) {
+        pal[i].rgbRed = pal[i].rgbGreen = pal[i].rgbBlue = static_cast<BYTE>(i);
+        pal[i].rgbReserved = 0;
+    }
+    const int line = std::min<int>(FreeImage_GetLine(dib), bytes_line);
+    for (int y = 0; y < height; ++y) {
+        BYTE *dst = FreeImage_GetScanLine(dib, height - 1 - y);
+        const unsigned char *src = scannedRow(data, totalsize, bytes_line, y, line);
+        for (int x = 0; x < line; ++x) {
+            const int v = src ? src[x] : 255;
+            dst[x] = static_cast<BYTE>(table ? table[v] : v);
+        }
+    }
+    return dib;
+}
+
+FIBITMAP *CSaveImageThread::colorBitmap(int bytes_line, int width, int height, const unsigned char *data,
+                                        int totalsize) const
+{
+    FIBITMAP *dib = FreeImage_Allocate(width, height, 24);
+    if (!dib)
+        return nullptr;
+    const int tolerance = mBackground_processing_sensitivity * 15 + 30;
+    const RGBQUAD fill = mBackground_processing_setting == 1 ? m_rgb : RGBQUAD{255, 255, 255, 0};
+    const int pixels = std::min(width, bytes_line / 3);
+    for (int y = 0; y < height; ++y) {
+        BYTE *dst = FreeImage_GetScanLine(dib, height - 1 - y);
+        const unsigned char *src = scannedRow(data, totalsize, bytes_line, y, pixels * 3);
+        for (int x = 0; x < width; ++x) {
+            int r = 255, g = 255, b = 255;
+            if (src && x < pixels) {
+                r = src[3 * x];
+                g = src[3 * x + 1];
+                b = src[3 * x + 2];
+            }
+            if (mBackground_processing != 0 && std::abs(r - m_rgb.rgbRed) < tolerance
+                && std::abs(g - m_rgb.rgbGreen) < tolerance && std::abs(b - m_rgb.rgbBlue) < tolerance) {
+                r = fill.rgbRed;
+                g = fill.rgbGreen;
+                b = fill.rgbBlue;
+            }
+            dst[3 * x + FI_RGBA_BLUE] = static_cast<BYTE>(arrGamma_color[b]);
+            dst[3 * x + FI_RGBA_GREEN] = static_cast<BYTE>(arrGamma_color[g]);
+            dst[3 * x + FI_RGBA_RED] = static_cast<BYTE>(arrGamma_color[r]);
+        }
+    }
+    return dib;
+}
+
+int CSaveImageThread::finishPage(const QString &filename)
+{
+    if (mResolution == 1200) {
+        bool patched = false;
+        if (!stepTo1200(filename, &patched))
+            return -1;
+        if (!patched)
+            return 0;
+    }
+    emit sign_scanProgress(-1, 100);
+    return 0;
+}
+
+static bool pageGeometryOk(int bytes_line, int width, int height, int bpp, const unsigned char *data)
+{
+    if (!data || width <= 0 || height <= 0 || bytes_line <= 0)
+        return false;
+    if (bpp != 1 && bpp != 8 && bpp != 24)
+        return false;
+    return qint64(bytes_line) * 8 >= qint64(width) * bpp;
+}
+
+int CSaveImageThread::SaveImageFile(const QString &filename, int bytes_line, int width, int height, int bpp,
+                                    const unsigned char *data, int totalsize)
+{
+    if (!pageGeometryOk(bytes_line, width, height, bpp, data))
+        return -1;
+    const QByteArray name = nativeName(filename);
+    const FREE_IMAGE_FORMAT fif = FreeImage_GetFIFFromFilename(name.constData());
+
+    if (bpp == 1) {
+        if (fif == FIF_BMP && mRotate == 0) {
+            if (SaveImageFileAsBMP(filename, bytes_line, width, height, 1, data, totalsize) != 0)
+                return -1;
+            if (mResolution == 1200) {
+                bool patched = false;
+                return stepTo1200(filename, &patched) ? 0 : -1;
+            }
+            return 0;
+        }
+        if (saveOneBit(filename, bytes_line, width, height, data, totalsize, mRotate != 0, 0x800) != 0)
+            return -1;
+        if (fif == FIF_BMP) {
+            bool patched = false;
+            return mResolution == 1200 && !stepTo1200(filename, &patched) ? -1 : 0;
+        }
+        return finishPage(filename);
+    }
+
+    FIBITMAP *dib = nullptr;
+    if (bpp == 8) {
+        dib = grayBitmap(bytes_line, width, height, data, totalsize, m_Imprevention ? arrGamma_color : nullptr);
+    } else {
+        GetBackgroundColor(data, params.bytes_per_line, params.pixels_per_line, params.lines, &m_rgb, bpp,
+                           totalsize);
+        dib = colorBitmap(bytes_line, width, height, data, totalsize);
+    }
+    if (!dib || !applyRotation(&dib))
+        return -1;
+    const bool ok = saveBitmap(dib, filename, fif == FIF_JPEG ? mImageQuality : 0);
+    FreeImage_Unload(dib);
+    if (!ok)
+        return -1;
+    return finishPage(filename);
+}
+
+int CSaveImageThread::SaveImageFile_Autormgray(const QString &filename, int bytes_line, int width, int height,
+                                               int bpp, const unsigned char *data, int totalsize)
+{
+    if (!pageGeometryOk(bytes_line, width, height, bpp, data))
+        return -1;
+    const QByteArray name = nativeName(filename);
+    const FREE_IMAGE_FORMAT fif = FreeImage_GetFIFFromFilename(name.constData());
+
+    if (bpp == 1) {
+        if (fif == FIF_BMP)
+            return SaveImageFileAsBMP(filename, bytes_line, width, height, 1, data, totalsize) == 0 ? 0 : -1;
+        if (saveOneBit(filename, bytes_line, width, height, data, totalsize, false, 0x2000) != 0)
+            return -1;
+        emit sign_scanProgress(-1, 100);
+        return 0;
+    }
+
+    FIBITMAP *dib;
+    int flags;
+    if (bpp == 8) {
+        dib = grayBitmap(bytes_line, width, height, data, totalsize, arrGamma_gray);
+        flags = fif == FIF_JPEG ? mImageQuality
+            : (fif == FIF_TIFF || fif == FIF_TARGA) ? 0x8000
+            : fif == FIF_PNG ? 9
+                             : 0;
+    } else {
+        // Flattened against the last estimate; no new one is taken here.
+        dib = colorBitmap(bytes_line, width, height, data, totalsize);
+        flags = mImageQuality;
+    }
+    if (!dib)
+        return -1;
+    const bool ok = saveBitmap(dib, filename, flags);
+    FreeImage_Unload(dib);
+    if (!ok)
+        return -1;
+    emit sign_scanProgress(-1, 100);
+    return 0;
 }

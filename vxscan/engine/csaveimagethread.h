@@ -1,11 +1,23 @@
 #ifndef CSAVEIMAGETHREAD_H
 #define CSAVEIMAGETHREAD_H
 
+#include <FreeImage.h>
+
+#include <QDateTime>
 #include <QString>
 #include <QThread>
 
-// The page writer: names and writes each page that the acquisition thread
-// hands over.
+#include <atomic>
+#include <functional>
+
+// Eight decimal digits for a random page name; seeds the C generator with
+// the current time in seconds plus x, so a retry within the same second
+// draws other digits.
+QString Rnd8(int x);
+
+// The page writer: sleeps until the acquisition thread hands over a page
+// (mutex_save), names it, catalogues it, writes the image file, logs and
+// announces it, and releases the acquisition thread (mutex_scan).
 class CSaveImageThread : public QThread
 {
     Q_OBJECT
@@ -13,19 +25,73 @@ public:
     explicit CSaveImageThread(QObject *parent = nullptr);
     ~CSaveImageThread() override;
 
+    void SetImageConfig(bool autormgray, float gamma, int filetype_index, QString filepath, int imagequality,
+                        int resolution, int rotate, bool imprevention, const int &background_processing,
+                        const int &background_processing_sensitivity, const int &background_processing_setting);
+    void SetFilenameFormat(QString format, QString dateformat, bool bDate, bool bTime, int serialnum, bool bCover);
     void stop();
+
+    // Page file writers; 0 on success, -1 when no usable file was written.
+    int SaveImageFile(const QString &filename, int bytes_line, int width, int height, int bpp,
+                      const unsigned char *data, int totalsize);
+    int SaveImageFile_Autormgray(const QString &filename, int bytes_line, int width, int height, int bpp,
+                                 const unsigned char *data, int totalsize);
+    int SaveImageFileAsBMP(const QString &filename, int byte_line, int width, int height, int bpp,
+                           const unsigned char *data, int totalsize);
+    int SaveImageFileAsPnm(const QString &filename, int width, int height, int bpp, const unsigned char *data,
+                           int totalsize);
+
+    // Where the page names take their date and time from; tests fix it.
+    void setClock(std::function<QDateTime()> clock) { m_clock = std::move(clock); }
+
+public slots:
+    void setfiletype(int index);
 
 signals:
     void test_progress(bool show);
     void scanAPage(int index, QString filename, bool firstimage);
     void sign_scanNum(bool);
     void sign_scanProgress(int page, int value);
+    // A page could not be written; the text is ready for a box titled "错误".
+    void sign_saveFailed(QString message);
 
 protected:
     void run() override;
 
 private:
-    bool m_bStopped = false;
+    void buildColorTable();
+    QString chooseFileName(const QString &folder, const QString &ext, int pageNumber);
+    bool applyRotation(FIBITMAP **dib) const;
+    bool saveBitmap(FIBITMAP *dib, const QString &filename, int flags) const;
+    int saveOneBit(const QString &filename, int bytes_line, int width, int height, const unsigned char *data,
+                   int totalsize, bool rotate, int tiffFlags);
+    FIBITMAP *grayBitmap(int bytes_line, int width, int height, const unsigned char *data, int totalsize,
+                         const int *table) const;
+    FIBITMAP *colorBitmap(int bytes_line, int width, int height, const unsigned char *data, int totalsize) const;
+    int finishPage(const QString &filename);
+
+    bool mAuto_rmgray = true;
+    std::atomic<bool> m_bStopped{false};
+    bool m_Imprevention = false;
+    float m_gamma = 1.3f;
+    int mImageQuality = 256;
+    int mResolution = 0;
+    int mRotate = 0;
+    int mBackground_processing = 0;
+    int mBackground_processing_sensitivity = 0;
+    int mBackground_processing_setting = 0;
+    QString mFiletype = QStringLiteral("jpg");
+    bool m_date = false;
+    bool m_time = false;
+    bool m_cover = false;
+    int m_serial = 0;
+    QString mNameBefore;
+    QString mDateFormat;
+    RGBQUAD m_rgb = {255, 255, 255, 0};
+
+    int arrGamma_color[256] = {};
+    int arrGamma_gray[256] = {};
+    std::function<QDateTime()> m_clock;
 };
 
 #endif

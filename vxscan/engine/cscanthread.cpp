@@ -1,12 +1,59 @@
 #include "cscanthread.h"
 
 #include "cscanthreadglobals.h"
+#include "pagecatalogue.h"
+#include "setparamglobals.h"
 #include "tessaroglobals.h"
+
+#include <QDir>
+#include <QFile>
+#include <QMutexLocker>
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
 
 unsigned char *data = nullptr;
 SANE_Parameters params;
 int totalsize = 0;
 std::atomic<bool> cancel_scan{false};
+
+namespace {
+
+// Status the scanner's backend uses for a wrong paper length.
+constexpr int kStatusLengthDetection = 100;
+constexpr int kReadChunk = 65536;
+
+// The page writer handles 1-bit and 8-bit grey and single-frame 8-bit RGB
+// only; anything else would be read past the end of the page buffer.
+bool frameSupported(const SANE_Parameters &p)
+{
+    if (p.pixels_per_line <= 0 || p.lines <= 0 || p.bytes_per_line <= 0 || !p.last_frame)
+        return false;
+    qint64 rowBytes = 0;
+    if (p.format == SANE_FRAME_GRAY && p.depth == 1)
+        rowBytes = (qint64(p.pixels_per_line) + 7) / 8;
+    else if (p.format == SANE_FRAME_GRAY && p.depth == 8)
+        rowBytes = p.pixels_per_line;
+    else if (p.format == SANE_FRAME_RGB && p.depth == 8)
+        rowBytes = qint64(p.pixels_per_line) * 3;
+    else
+        return false;
+    return p.bytes_per_line >= rowBytes;
+}
+
+void waitScanSemaphore()
+{
+    while (sem_wait(&mutex_scan) != 0 && errno == EINTR) {
+    }
+}
+
+} // namespace
 
 CScanThread::CScanThread(QObject *parent)
     : QThread(parent)
@@ -20,11 +67,31 @@ CScanThread::~CScanThread()
     wait();
 }
 
-void CScanThread::stop()
+void CScanThread::setDevice(void *dev)
 {
-    QMutexLocker lock(&scan_mutex);
-    m_bStopped = true;
-    scan_mutex_wait.wakeAll();
+    mDevice = dev;
+}
+
+void CScanThread::setfiletype(int index)
+{
+    switch (index) {
+    case PLX_IMAGE_FORMAT_BMP: mFiletype = "bmp"; break;
+    case PLX_IMAGE_FORMAT_TIFF: mFiletype = "tiff"; break;
+    case PLX_IMAGE_FORMAT_PDF: mFiletype = "pdf"; break;
+    case PLX_IMAGE_FORMAT_OFD: mFiletype = "ofd"; break;
+    case PLX_IMAGE_FORMAT_DOULAYER_OFD: mFiletype = "双层ofd"; break;
+    default: mFiletype = "jpg"; break;
+    }
+}
+
+void CScanThread::setColorDetection(bool b)
+{
+    m_autoColorDetection = b;
+}
+
+void CScanThread::setMultiStream(bool b)
+{
+    m_Multistream = b;
 }
 
 void CScanThread::cancel_convert()
@@ -32,9 +99,317 @@ void CScanThread::cancel_convert()
     m_cancel_convert = true;
 }
 
-void CScanThread::run()
+bool CScanThread::isIdle() const
+{
+    return m_idle;
+}
+
+bool CScanThread::startJob()
 {
     QMutexLocker lock(&scan_mutex);
-    while (!m_bStopped)
+    if (!m_idle || m_jobRequested || m_bStopped)
+        return false;
+    // The thread destroyed the semaphore at the end of the last job.
+    sem_init(&mutex_scan, 0, 0);
+    m_idle = false;
+    m_jobRequested = true;
+    scan_mutex_wait.wakeAll();
+    return true;
+}
+
+void CScanThread::stop()
+{
+    QMutexLocker lock(&scan_mutex);
+    m_bStopped = true;
+    scan_mutex_wait.wakeAll();
+}
+
+bool CScanThread::waitForJob()
+{
+    QMutexLocker lock(&scan_mutex);
+    m_idle = true;
+    // A job requested before the thread got here is not lost.
+    if (!m_bStopped && !m_jobRequested)
         scan_mutex_wait.wait(&scan_mutex);
+    m_idle = false;
+    m_jobRequested = false;
+    m_count = 0;
+    return !m_bStopped;
+}
+
+void CScanThread::run()
+{
+    while (waitForJob())
+        runJob();
+}
+
+bool CScanThread::sourceIsFlatbed() const
+{
+    if (!mDevice)
+        return false;
+    SANE_Int count = 0;
+    if (sane_control_option(mDevice, 0, SANE_ACTION_GET_VALUE, &count, nullptr) != SANE_STATUS_GOOD)
+        return false;
+    for (SANE_Int o = 1; o < count; ++o) {
+        const SANE_Option_Descriptor *d = sane_get_option_descriptor(mDevice, o);
+        if (!d || !d->name || std::strcmp(d->name, "source") != 0 || d->type != SANE_TYPE_STRING
+            || d->size <= 0 || !SANE_OPTION_IS_ACTIVE(d->cap))
+            continue;
+        std::vector<char> value(size_t(d->size) + 1, '\0');
+        if (sane_control_option(mDevice, o, SANE_ACTION_GET_VALUE, value.data(), nullptr) != SANE_STATUS_GOOD)
+            return false;
+        return qstricmp(value.data(), "Flatbed") == 0;
+    }
+    return false;
+}
+
+void CScanThread::runJob()
+{
+    index_pdf_ofd = 0;
+    firstImage = true;
+    const QString folder = m_file_path;
+
+    PageCatalogue::ensureFolder();
+    const QByteArray folderName = QFile::encodeName(folder);
+    bool usable = !folderName.isEmpty();
+    if (usable && !QDir(folder).exists())
+        usable = ::mkdir(folderName.constData(), 0777) == 0;
+    if (usable)
+        usable = ::access(folderName.constData(), W_OK) == 0;
+    if (!usable) {
+        sem_destroy(&mutex_scan);
+        emit sign_invalid_path();
+        return;
+    }
+
+    PageCatalogue catalogue;
+    int lastId = 0;
+    if (!catalogue.open() || !catalogue.createTable()) {
+        // Keep serving later jobs; nothing has been shown to the user yet.
+        std::fprintf(stderr, "%s\n", catalogue.lastError().toLocal8Bit().constData());
+        catalogue.close();
+        sem_destroy(&mutex_scan);
+        return;
+    }
+    if (catalogue.lastId(&lastId))
+        index_pdf_ofd = lastId;
+
+    emit test_progress(true);
+
+    // Many backends never report an empty flatbed, and the cancel button is
+    // hidden: a flatbed job is one page.
+    const bool flatbed = sourceIsFlatbed();
+    int i = 0;
+    int reopens = 0;
+    bool failed = false;
+    int readStatus = SANE_STATUS_GOOD;
+    auto cancelDevice = [this] {
+        if (mDevice)
+            sane_cancel(mDevice);
+    };
+
+    for (;;) {
+        if (page_to_scan != 0 && i >= page_to_scan) {
+            cancelDevice();
+            break;
+        }
+        if ((dorvik_dri || flatbed) && i > 0) {
+            cancelDevice();
+            break;
+        }
+        if (m_bStopped) {
+            // Shutting down: the window closes the scanner after us.
+            cancelDevice();
+            break;
+        }
+        if (cancel_scan) {
+            m_cancel_scan = true;
+            cancelDevice();
+            break;
+        }
+
+        // A handle lost earlier goes through the reopen below.
+        const int status = mDevice ? int(sane_start(mDevice)) : int(SANE_STATUS_IO_ERROR);
+
+        if (cancel_scan) {
+            m_cancel_scan = false;
+            cancelDevice();
+            break;
+        }
+        if (status == SANE_STATUS_NO_DOCS) {
+            msleep(10);
+            if (i == 0) {
+                failed = true;
+                emit sane_status_no_docs();
+            }
+            cancelDevice();
+            break;
+        }
+        if (status == SANE_STATUS_IO_ERROR) {
+            if (adf && i > 0) {
+                msleep(10);
+                cancelDevice();
+                break;
+            }
+            msleep(5);
+            if (mDevice) {
+                sane_cancel(mDevice);
+                sane_close(mDevice);
+            }
+            mDevice = nullptr;
+            device = nullptr;
+            if (reopens > 3 || !scan_reopendevice()) {
+                failed = true;
+                emit sane_status_io_error();
+                break;
+            }
+            ++reopens;
+            mDevice = device;
+            i = 0;
+            continue;
+        }
+        if (status != SANE_STATUS_GOOD) {
+            ScanErrorCode(status);
+            failed = true;
+            break;
+        }
+
+        emit sign_scanProgress(i + 1, 1);
+
+        if (sane_get_parameters(mDevice, &params) != SANE_STATUS_GOOD || !frameSupported(params)) {
+            ScanErrorCode(SANE_STATUS_UNSUPPORTED);
+            failed = true;
+            break;
+        }
+        const qint64 size = qint64(params.lines) * params.bytes_per_line;
+        auto *buffer = size <= INT_MAX ? static_cast<unsigned char *>(std::malloc(size_t(size))) : nullptr;
+        if (!buffer) {
+            ScanErrorCode(SANE_STATUS_NO_MEM);
+            failed = true;
+            break;
+        }
+        totalsize = int(size);
+        // White, so that a page that ends early has a clean tail (a set bit
+        // is black at 1 bit).
+        std::memset(buffer, params.depth == 1 ? 0x00 : 0xFF, size_t(size));
+
+        int p = 0;
+        readStatus = SANE_STATUS_GOOD;
+        while (p < totalsize) {
+            SANE_Int len = 0;
+            readStatus = sane_read(mDevice, buffer + p, qMin(kReadChunk, totalsize - p), &len);
+            if (readStatus != SANE_STATUS_GOOD || len <= 0)
+                break;
+            p += len;
+        }
+        if (readStatus == SANE_STATUS_GOOD && p >= totalsize) {
+            // Read on to the end of the frame so the next start begins a new page.
+            std::vector<unsigned char> rest(kReadChunk);
+            SANE_Int len = 0;
+            do {
+                readStatus = sane_read(mDevice, rest.data(), kReadChunk, &len);
+            } while (readStatus == SANE_STATUS_GOOD && len > 0);
+        }
+        if (readStatus != SANE_STATUS_GOOD && readStatus != SANE_STATUS_EOF) {
+            std::free(buffer);
+            failed = true;
+            break;
+        }
+
+        data = buffer;
+        sem_post(&mutex_save);
+        ++m_count;
+        emit sign_scanNum(i + 1);
+        waitScanSemaphore();
+        data = nullptr;
+        std::free(buffer);
+        ++i;
+    }
+
+    firstImage = false;
+    emit test_progress(false);
+    if (readStatus != SANE_STATUS_GOOD && readStatus != SANE_STATUS_EOF) {
+        ScanErrorCode(readStatus);
+        readStatus = SANE_STATUS_GOOD;
+    }
+    Q_UNUSED(failed); // the job PDF, which a failed job skips, is not built here
+    sem_destroy(&mutex_scan);
+    if (m_cancel_scan) {
+        m_cancel_scan = false;
+        cancel_scan = false;
+    } else {
+        emit sign_delayScan(cancel_scan);
+        cancel_scan = false;
+    }
+    catalogue.close();
+}
+
+bool CScanThread::scan_reopendevice()
+{
+    if (device)
+        sane_close(device);
+    device = nullptr;
+    mDevice = nullptr;
+
+    const SANE_Device **list = nullptr;
+    if (sane_get_devices(&list, SANE_TRUE) != SANE_STATUS_GOOD || !list || !list[0])
+        return false;
+    const QByteArray model = current_model.toUtf8();
+    const SANE_Device *found = nullptr;
+    for (int k = 0; list[k]; ++k) {
+        if (list[k]->model && model == list[k]->model) {
+            found = list[k];
+            break;
+        }
+    }
+    if (!found || !found->name)
+        return false;
+
+    const QByteArray name(found->name);
+    const QString foundModel = QString::fromUtf8(found->model);
+    current_name = QString::fromUtf8(name);
+    reopendev = false;
+    emit mopendevice(name, foundModel);
+    emit mcurrentdeviceinfo(name, foundModel);
+
+    // Outside this thread the reopen slot has already run inside the
+    // emission: a failed open must not freeze the window while we poll.
+    if (QThread::currentThread() != this)
+        return reopendev.exchange(false);
+
+    for (int k = 0;; ++k) {
+        if (reopendev.exchange(false))
+            return true;
+        if (k == 100)
+            return false;
+        msleep(100);
+    }
+}
+
+void CScanThread::ScanErrorCode(int status)
+{
+    msleep(5);
+    switch (status) {
+    case SANE_STATUS_UNSUPPORTED: emit sane_status_unsupported(); break;
+    case SANE_STATUS_CANCELLED: emit sane_status_cancelled(); break;
+    case SANE_STATUS_DEVICE_BUSY: emit sane_status_device_busy(); break;
+    case SANE_STATUS_INVAL: emit sane_status_inval(); break;
+    case SANE_STATUS_EOF: emit sane_status_eof(); break;
+    case SANE_STATUS_JAMMED: emit sane_status_jammed(); break;
+    case SANE_STATUS_COVER_OPEN: emit sane_status_cover_open(); break;
+    case SANE_STATUS_IO_ERROR: emit sane_status_io_error(); break;
+    case SANE_STATUS_NO_MEM: emit sane_status_no_mem(); break;
+    case SANE_STATUS_ACCESS_DENIED: emit sane_status_access_denied(); break;
+    case kStatusLengthDetection: emit sane_status_length_detection(); break;
+    default: emit sane_status_unknowen_error(status); break;
+    }
+    if (status != kStatusLengthDetection && mDevice)
+        sane_cancel(mDevice);
+    if (status == SANE_STATUS_IO_ERROR) {
+        // The next job start reopens the scanner.
+        if (mDevice)
+            sane_close(mDevice);
+        device = nullptr;
+        mDevice = nullptr;
+    }
 }

@@ -8,7 +8,8 @@
 #include <atomic>
 
 // The acquisition thread: sleeps between jobs and reads the pages of a job
-// from the scanner.
+// from the scanner, handing them one at a time to the page writer through
+// data/params/totalsize and the semaphores mutex_save and mutex_scan.
 class CScanThread : public QThread
 {
     Q_OBJECT
@@ -16,9 +17,27 @@ public:
     explicit CScanThread(QObject *parent = nullptr);
     ~CScanThread() override;
 
+    // Per-job setters; call them only while isIdle().
+    void setDevice(void *dev);
+    void setColorDetection(bool b);
+    void setMultiStream(bool b);
+
+    // Finds the scanner again by its model and has it reopened.
+    bool scan_reopendevice();
+    // Reports a SANE status by its signal and settles the device.
+    void ScanErrorCode(int status);
+
+    // True while the thread waits for a job and none was requested yet.
+    bool isIdle() const;
+    // Initialises mutex_scan and wakes the thread for one job, under
+    // scan_mutex. Refused (false) unless the thread is idle, so a job can
+    // never start inside another one.
+    bool startJob();
+
     void stop();
 
 public slots:
+    void setfiletype(int index);
     void cancel_convert();
 
 signals:
@@ -56,8 +75,21 @@ protected:
     void run() override;
 
 private:
-    bool m_bStopped = false;
+    bool waitForJob();
+    void runJob();
+    bool sourceIsFlatbed() const;
+
+    std::atomic<bool> m_bStopped{false};
     std::atomic<bool> m_cancel_convert{false};
+    bool m_cancel_scan = false;
+    bool m_Multistream = false;
+    bool m_autoColorDetection = false;
+    int m_count = 0;
+    QByteArray mFiletype = QByteArrayLiteral("jpg");
+    void *mDevice = nullptr;
+    // Guarded by scan_mutex.
+    std::atomic<bool> m_idle{false};
+    bool m_jobRequested = false;
 };
 
 #endif

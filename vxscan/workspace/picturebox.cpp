@@ -1,8 +1,98 @@
 #include "picturebox.h"
 
+#include <QFont>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPen>
+#include <QRegion>
+
+#include <cmath>
+
+namespace {
+
+const QColor kBackground(254, 254, 254, 255);
+const QColor kRed(255, 0, 0, 255);
+
+bool isRectangleTool(IMAGE_OPTION option)
+{
+    return option == RIPEWHITE || option == REMOVEBL || option == IMAGECUT;
+}
+
+bool isSideways(int rotate)
+{
+    return rotate == 90 || rotate == 270;
+}
+
+// Where the painter's origin goes so that a page turned by `rotate` covers
+// the same screen area as an unturned page of the displayed size dw x dh.
+QPointF rotationShift(int rotate, double dw, double dh)
+{
+    switch (rotate) {
+    case 90:
+        return QPointF(dw, 0);
+    case 180:
+        return QPointF(dw, dh);
+    case 270:
+        return QPointF(0, dh);
+    default:
+        return QPointF(0, 0);
+    }
+}
+
+} // namespace
+
 PictureBox::PictureBox(QWidget *parent)
     : QWidget(parent)
+    , m_brush(kBackground, Qt::SolidPattern)
+    , m_pixmap(1, 1)
 {
+    m_pixmap.fill(kBackground);
+}
+
+QSize PictureBox::parentSize() const
+{
+    return parentWidget() ? parentWidget()->size() : size();
+}
+
+QSize PictureBox::scaledPixmapSize() const
+{
+    return QSize(qRound(m_pixmap.width() * m_scale), qRound(m_pixmap.height() * m_scale));
+}
+
+// Down- and up-sampling once softens the pixmap the painter will shrink;
+// the painter still applies the scale itself.
+QPixmap PictureBox::smoothedPixmap(double scale) const
+{
+    const QPixmap full = QPixmap::fromImage(m_image);
+    // Enlarged pages gain nothing from it, and a large page taken up to a
+    // zoom of nearly 3 would need gigabytes for the intermediate copy.
+    if (scale >= 1)
+        return full;
+    // A side of 0 would give a null pixmap and blank the view for good.
+    const int sw = qMax(1, qRound(full.width() * scale));
+    const int sh = qMax(1, qRound(full.height() * scale));
+    return full.scaled(sw, sh, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+        .scaled(full.width(), full.height(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
+bool PictureBox::setImage(const QImage &image)
+{
+    m_rotate = 0;
+    if (image.isNull())
+        return false;
+    m_image = image;
+    m_pixmap = QPixmap::fromImage(m_image);
+    if (m_scale != 0)
+        m_pixmap = smoothedPixmap(m_scale);
+    if (m_mode == AUTO_SIZE)
+        setFixedSize(scaledPixmapSize());
+    setMode(m_mode);
+    return true;
+}
+
+void PictureBox::setSplitImage(int index)
+{
+    m_split_image = index;
 }
 
 void PictureBox::setRipewhiteEnable(IMAGE_OPTION option)
@@ -11,11 +101,313 @@ void PictureBox::setRipewhiteEnable(IMAGE_OPTION option)
     update();
 }
 
+void PictureBox::clearpaint()
+{
+    m_pixmap = QPixmap();
+    m_image = QImage();
+    update();
+}
+
+void PictureBox::setRotate(int rotate)
+{
+    m_rotate = rotate;
+    if (m_mode != AUTO_ZOOM) {
+        const QSize s = scaledPixmapSize();
+        setFixedSize(isSideways(m_rotate) ? s.transposed() : s);
+    }
+    update();
+}
+
+int PictureBox::getRotate() const
+{
+    return m_rotate;
+}
+
 void PictureBox::setMaxwindows(bool b)
 {
     m_Maxwindows = b;
+    if (m_image.isNull())
+        return;
+    const QSize p = parentSize();
+    if (m_mode == AUTO_ZOOM || (width() < p.width() && height() < p.height()))
+        setFixedSize(p);
 }
 
-void PictureBox::zoomout() {}
-void PictureBox::zoomin() {}
-void PictureBox::setautosize() {}
+void PictureBox::setMode(int mode)
+{
+    m_rotate = 0;
+    if (mode == AUTO_ZOOM || mode == AUTO_SIZE || mode == FIX_SIZE_CENTRED)
+        m_mode = static_cast<PB_MODE>(mode);
+    if (m_mode == AUTO_SIZE) {
+        setFixedSize(scaledPixmapSize());
+    } else {
+        // The parent's size is only where the view starts; paint may grow it.
+        setFixedSize(parentSize());
+        setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+        setMinimumSize(0, 0);
+    }
+    update();
+}
+
+void PictureBox::setautosize()
+{
+    if (!m_image.isNull())
+        setMode(AUTO_ZOOM);
+}
+
+void PictureBox::setScale(int scale)
+{
+    m_scale = qBound(0.01, (scale + 1) / 4.0, 100.0);
+    if (m_mode == AUTO_SIZE) {
+        const QSize s = scaledPixmapSize();
+        setFixedSize(isSideways(m_rotate) ? s.transposed() : s);
+    }
+    update();
+}
+
+void PictureBox::zoomout()
+{
+    if (m_image.isNull())
+        return;
+    const double next = m_scale + 0.1;
+    if (next >= 3.0)
+        return;
+    zoomStep(next);
+}
+
+void PictureBox::zoomin()
+{
+    if (m_image.isNull())
+        return;
+    const double next = m_scale - 0.1;
+    if (next <= 0)
+        return;
+    zoomStep(next);
+}
+
+void PictureBox::zoomStep(double newScale)
+{
+    // Switching first sizes the view at the old scale, so the first step
+    // after fitting starts from the fit scale.
+    if (m_mode != AUTO_SIZE)
+        setMode(AUTO_SIZE);
+    m_scale = newScale;
+    m_pixmap = smoothedPixmap(m_scale);
+    setFixedSize(scaledPixmapSize());
+    update();
+}
+
+void PictureBox::setBackground(QBrush brush)
+{
+    m_brush = brush;
+    update();
+}
+
+void PictureBox::paintEvent(QPaintEvent *)
+{
+    if (m_pixmap.isNull())
+        return;
+
+    QPainter painter(this);
+    painter.fillRect(rect(), m_brush);
+
+    const int pw = m_pixmap.width();
+    const int ph = m_pixmap.height();
+    const bool sideways = isSideways(m_rotate);
+    QPointF offset(0, 0);
+
+    if (m_mode == AUTO_ZOOM) {
+        if (!m_Maxwindows && size() != parentSize())
+            setFixedSize(parentSize());
+        const QSize area = parentSize();
+        const double W = area.width();
+        const double H = area.height();
+        const double iw = sideways ? ph : pw;
+        const double ih = sideways ? pw : ph;
+        const double k = qMin(W / iw, H / ih);
+        offset = QPointF(int((W - k * iw) / 2), int((H - k * ih) / 2)) + rotationShift(m_rotate, k * iw, k * ih);
+        painter.translate(offset);
+        painter.scale(k, k);
+        painter.rotate(m_rotate);
+        if (k != m_scale) {
+            m_scale = k;
+            m_pixmap = smoothedPixmap(k);
+        }
+    } else if (m_mode == FIX_SIZE_CENTRED) {
+        const double s = m_scale;
+        offset = QPointF(int((width() - s * pw) / 2), int((height() - s * ph) / 2));
+        painter.translate(offset);
+        painter.scale(s, s);
+    } else {
+        const QSize area = parentSize();
+        const int W = area.width();
+        const int H = area.height();
+        const double s = m_scale;
+        const double dw = s * (sideways ? ph : pw);
+        const double dh = s * (sideways ? pw : ph);
+        const bool fitsW = dw <= W;
+        const bool fitsH = dh <= H;
+        QSize target = size();
+        int ox = 0;
+        int oy = 0;
+        if (fitsW && fitsH) {
+            target = QSize(W, H);
+            ox = int((W - dw) / 2);
+            oy = int((H - dh) / 2);
+        } else if (fitsW) {
+            target = QSize(W, int(dh));
+            ox = int((W - dw) / 2);
+        } else if (fitsH) {
+            target = QSize(int(dw), H);
+            oy = m_rotate == 270 ? 0 : int((H - dh) / 2);
+        }
+        // Neither side fits: the view already has the scaled page's size.
+        if (target != size())
+            setFixedSize(target);
+        offset = QPointF(ox, oy) + rotationShift(m_rotate, dw, dh);
+        painter.translate(offset);
+        painter.scale(s, s);
+        painter.rotate(m_rotate);
+    }
+
+    m_allarea = QRect(0, 0, pw, ph);
+    painter.drawPixmap(0, 0, m_pixmap);
+    drawOverlay(painter, offset);
+}
+
+// The painter is still translated and scaled, so overlays are drawn in image
+// pixels.
+void PictureBox::drawOverlay(QPainter &painter, const QPointF &offset)
+{
+    // At scale 0 nothing of the page shows and no position maps into it.
+    if (m_scale == 0)
+        return;
+    const double ox = offset.x() / m_scale;
+    const double oy = offset.y() / m_scale;
+    const int pw = m_allarea.width();
+    const int ph = m_allarea.height();
+
+    if (isRectangleTool(m_imageOptions)) {
+        if (m_pressedFlag) {
+            painter.setPen(QPen(kRed));
+            const int cx = int(currPos.x() - ox);
+            const int cy = int(currPos.y() - oy);
+            painter.drawLine(0, cy, pw, cy);
+            painter.drawLine(cx, 0, cx, ph);
+        }
+        const int sx = int(startPos.x() - ox);
+        const int sy = int(startPos.y() - oy);
+        const int ex = int(endPos.x() - ox);
+        const int ey = int(endPos.y() - oy);
+        mMin_x = qMin(sx, ex);
+        mMax_x = qMax(sx, ex);
+        mMin_y = qMin(sy, ey);
+        mMax_y = qMax(sy, ey);
+
+        // Dim the page outside the selection.
+        painter.setBrush(QBrush(QColor(0, 0, 0, 100), Qt::SolidPattern));
+        const QRegion outside = QRegion(m_allarea).subtracted(QRect(QPoint(mMin_x, mMin_y), QPoint(mMax_x, mMax_y)));
+        painter.setClipRegion(outside, Qt::ReplaceClip);
+        painter.drawRect(m_allarea);
+    } else if (m_imageOptions == SPLITIMAGE) {
+        painter.setPen(QPen(QBrush(kRed), 3, Qt::SolidLine, Qt::FlatCap, Qt::BevelJoin));
+        if (currPos != QPoint(0, 0)) {
+            const int ix = currPos.x() - int(ox);
+            const int iy = currPos.y() - int(oy);
+            if (m_split_image == 1) {
+                const int y = qBound(m_allarea.top(), iy, m_allarea.bottom());
+                painter.drawLine(m_allarea.left(), y, m_allarea.right(), y);
+                spliPoint = QPoint(ix, iy);
+            } else if (m_split_image == 2) {
+                const int x = qBound(m_allarea.left(), ix, m_allarea.right());
+                painter.drawLine(x, m_allarea.top(), x, m_allarea.bottom());
+                spliPoint = QPoint(ix, iy);
+            }
+        }
+    } else if (m_imageOptions == IMAGEMAGICK && m_pressedFlag) {
+        painter.setPen(QPen(kRed));
+        const QPoint p(qBound(int(ox), currPos.x(), int(ox + pw)), qBound(int(oy), currPos.y(), int(oy + ph)));
+        const QPointF from(startPos.x() - ox, startPos.y() - oy);
+        const QPointF to(p.x() - ox, p.y() - oy);
+        painter.drawLine(from, to);
+        painter.drawLine(from, QPointF(pw, from.y()));
+
+        // Counter-clockwise on screen from the rightward direction, 0 to 359.
+        const int dx = p.x() - startPos.x();
+        const int dy = p.y() - startPos.y();
+        const int degrees = dx != 0 ? int(std::atan(double(dy) / dx) * 180 / 3.1415) : 0;
+        QString label;
+        if (dy < 0) {
+            m_angle = dx == 0 ? 90 : (dx > 0 ? -degrees : 180 - degrees);
+            label = QStringLiteral("顺时针旋转%1度").arg(m_angle);
+        } else if (dy > 0) {
+            m_angle = dx == 0 ? 270 : (dx < 0 ? 180 - degrees : 360 - degrees);
+            label = QStringLiteral("逆时针旋转%1度").arg(360 - m_angle);
+        } else if (dx < 0) {
+            m_angle = 180;
+            label = QStringLiteral("旋转%1度").arg(180);
+        } else {
+            m_angle = 0;
+            label = QStringLiteral("不旋转");
+        }
+
+        QFont font(QStringLiteral("Microsoft YaHei"));
+        // Keep the label's screen size; a point size below 1 is invalid.
+        font.setPointSize(qMax(1, int(16 / m_scale)));
+        font.setItalic(true);
+        font.setUnderline(true);
+        font.setOverline(true);
+        font.setCapitalization(QFont::SmallCaps);
+        font.setLetterSpacing(QFont::AbsoluteSpacing, 20);
+        painter.setFont(font);
+        painter.drawText(to, label);
+    }
+}
+
+QPoint PictureBox::scaledPos(const QPointF &pos) const
+{
+    return QPoint(int(pos.x() / m_scale), int(pos.y() / m_scale));
+}
+
+void PictureBox::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton && m_scale != 0) {
+        m_pressedFlag = true;
+        startPos = endPos = currPos = scaledPos(event->position());
+    }
+    event->accept();
+}
+
+void PictureBox::mouseMoveEvent(QMouseEvent *event)
+{
+    if (m_pressedFlag && m_scale != 0) {
+        currPos = endPos = scaledPos(event->position());
+        // Paint now: the release reports what the latest paint computed.
+        repaint();
+    }
+    event->accept();
+}
+
+void PictureBox::mouseReleaseEvent(QMouseEvent *event)
+{
+    const bool left = event->button() == Qt::LeftButton;
+    if (left && isRectangleTool(m_imageOptions))
+        emit selected(QRect(QPoint(mMin_x, mMin_y), QPoint(mMax_x, mMax_y)), m_imageOptions);
+    if (left && m_imageOptions == IMAGEMAGICK && m_pressedFlag) {
+        m_pressedFlag = false;
+        emit mimagemagick(m_angle);
+    }
+    // Only the split tool splits: a direction left over from a split gesture
+    // ended with another button must not turn a later gesture into a split.
+    if (left && m_imageOptions == SPLITIMAGE && m_split_image != 0) {
+        emit selected_split_point(spliPoint, m_split_image);
+        m_pressedFlag = false;
+        m_split_image = 0;
+        currPos = startPos = endPos = spliPoint = QPoint(0, 0);
+    }
+    m_pressedFlag = false;
+    m_imageOptions = NONEOPT;
+    currPos = startPos = endPos = QPoint(0, 0);
+    update();
+    event->accept();
+}

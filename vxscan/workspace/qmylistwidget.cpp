@@ -1,6 +1,145 @@
 #include "qmylistwidget.h"
 
+#include "pagecatalogue.h"
+
+#include <QDrag>
+#include <QDragEnterEvent>
+#include <QDragMoveEvent>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QMouseEvent>
+
+#include <algorithm>
+
+namespace {
+
+// A press must travel further than this before it becomes a drag.
+constexpr int kDragDistance = 50;
+
+int pageNumber(const QListWidgetItem *item)
+{
+    return item->text().toInt(nullptr, 10);
+}
+
+} // namespace
+
 QMyListWidget::QMyListWidget(QWidget *parent)
     : QListWidget(parent)
 {
+    setAcceptDrops(true);
+}
+
+void QMyListWidget::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton) {
+        m_dragPoint = event->position().toPoint();
+        m_dragItem = itemAt(m_dragPoint);
+        if (m_dragItem) {
+            m_dragItems = selectedItems();
+            if (m_dragItems.size() <= 1) {
+                m_dragItems = {m_dragItem};
+                m_dragEnabled = true;
+            } else {
+                m_dragEnabled = m_dragItems.contains(m_dragItem);
+                std::sort(m_dragItems.begin(), m_dragItems.end(),
+                          [](QListWidgetItem *a, QListWidgetItem *b) { return pageNumber(a) < pageNumber(b); });
+            }
+        } else {
+            m_dragItems.clear();
+        }
+    }
+    QListWidget::mousePressEvent(event);
+}
+
+void QMyListWidget::mouseMoveEvent(QMouseEvent *event)
+{
+    if (m_dragItems.isEmpty() || !m_dragEnabled) {
+        QListWidget::mouseMoveEvent(event);
+        return;
+    }
+    if (!(event->buttons() & Qt::LeftButton)
+        || (event->position().toPoint() - m_dragPoint).manhattanLength() <= kDragDistance)
+        return;
+
+    m_currentIndex = nullptr;
+    auto *drag = new QDrag(this);
+    drag->setMimeData(new QMimeData);
+    const Qt::DropAction result = m_dragRunner ? m_dragRunner(drag) : drag->exec(Qt::MoveAction);
+    drag->deleteLater();
+    if (result == Qt::MoveAction) {
+        for (QListWidgetItem *item : std::as_const(m_dragItems))
+            delete takeItem(row(item));
+    }
+    m_dragItems.clear();
+    m_dragItem = nullptr;
+    successToChangeOrder();
+    emit setMyCurrentIndex(m_currentIndex);
+    emit isbusiness(false);
+}
+
+void QMyListWidget::mouseReleaseEvent(QMouseEvent *event)
+{
+    const QPoint pos = event->position().toPoint();
+    if (itemAt(pos) || event->button() == Qt::LeftButton)
+        QListWidget::mouseReleaseEvent(event);
+    if (event->button() == Qt::RightButton)
+        emit myMouseReleaseEvent(pos);
+}
+
+void QMyListWidget::dragEnterEvent(QDragEnterEvent *event)
+{
+    event->setDropAction(Qt::MoveAction);
+    event->accept();
+}
+
+void QMyListWidget::dragMoveEvent(QDragMoveEvent *event)
+{
+    event->setDropAction(Qt::MoveAction);
+    event->accept();
+}
+
+void QMyListWidget::dropEvent(QDropEvent *event)
+{
+    if (m_dragItems.isEmpty() || !m_dragEnabled)
+        return;
+    emit isbusiness(true);
+    QListWidgetItem *target = itemAt(event->position().toPoint());
+    const int targetRow = target ? row(target) : -1;
+    for (int i = 0; i < m_dragItems.size(); ++i) {
+        QListWidgetItem *source = m_dragItems.at(i);
+        auto *copy = new QListWidgetItem(*source);
+        if (source == m_dragItem)
+            m_currentIndex = copy;
+        if (targetRow >= 0)
+            insertItem(targetRow + i, copy);
+        else
+            addItem(copy);
+    }
+    m_dragEnabled = false;
+    event->setDropAction(Qt::MoveAction);
+    event->accept();
+}
+
+bool QMyListWidget::successToChangeOrder()
+{
+    PageCatalogue catalogue;
+    if (!catalogue.open())
+        return false;
+    QList<CatalogueRow> rows;
+    if (!catalogue.allRows(&rows))
+        return false;
+    QList<CatalogueRow> ordered;
+    for (int r = 0; r < count(); ++r) {
+        const int id = pageNumber(item(r));
+        const auto found = std::find_if(rows.cbegin(), rows.cend(), [id](const CatalogueRow &c) { return c.id == id; });
+        if (found == rows.cend())
+            return false;
+        ordered.append(*found);
+    }
+    // One transaction: a failure leaves the old order and labels intact.
+    if (!catalogue.rebuild(ordered))
+        return false;
+    for (int r = 0; r < count(); ++r)
+        item(r)->setText(QString::asprintf("%05d", r + 1));
+    return true;
 }

@@ -1,19 +1,50 @@
 #ifndef QMYLISTWIDGET_H
 #define QMYLISTWIDGET_H
 
+#include <QList>
 #include <QListWidget>
+#include <QPoint>
 
-// The page list.
+#include <functional>
+
+class QDrag;
+
+// The page list: thumbnails whose labels are the catalogue ids; reordering
+// by drag and drop rewrites the catalogue in display order.
 class QMyListWidget : public QListWidget
 {
     Q_OBJECT
 public:
     explicit QMyListWidget(QWidget *parent = nullptr);
 
+    // Rewrites the catalogue in display order and renumbers the labels.
+    bool successToChangeOrder();
+
+    // Runs a drag to its end. The platform drag loop by default; tests
+    // replace it, since that loop blocks without a real display.
+    using DragRunner = std::function<Qt::DropAction(QDrag *)>;
+    void setDragRunner(DragRunner runner) { m_dragRunner = std::move(runner); }
+
 signals:
-    void myMouseReleaseEvent(QPoint pos);
+    void myMouseReleaseEvent(const QPoint &pos);
     void setMyCurrentIndex(QListWidgetItem *item);
     void isbusiness(bool busy);
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dragMoveEvent(QDragMoveEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
+
+private:
+    bool m_dragEnabled = false;
+    QPoint m_dragPoint;
+    QList<QListWidgetItem *> m_dragItems;
+    QListWidgetItem *m_currentIndex = nullptr;
+    QListWidgetItem *m_dragItem = nullptr;
+    DragRunner m_dragRunner;
 };
 
 #endif

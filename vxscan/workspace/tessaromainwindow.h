@@ -2,6 +2,8 @@
 #define TESSAROMAINWINDOW_H
 
 #include <QByteArray>
+#include <QHash>
+#include <QIcon>
 #include <QMainWindow>
 #include <QPoint>
 #include <QRect>
@@ -35,6 +37,8 @@ class TessaroMainwindow : public QMainWindow
 {
     Q_OBJECT
     friend class TestMainWindow;
+    friend class TestPageList;
+    friend class TestScanJob;
 
 public:
     explicit TessaroMainwindow(QWidget *parent = nullptr);
@@ -102,6 +106,7 @@ private slots:
     void on_action_merge_lr_triggered();
     void on_action_merge_tb_triggered();
     void on_action_triggered();
+    void showSaveFailure(QString message);
 
 private:
     int mCurrentItem = 0;
@@ -136,6 +141,12 @@ private:
     AdvanceImageProcessing *m_advaceImageProcessing = nullptr;
     WaitingDialog *m_waitingDialog = nullptr;
     scanDelay *m_scanDelay = nullptr;
+
+    QListWidgetItem *addPageItem(int index, const QString &filename);
+    void disablePageActions();
+    void forgetShownPage();
+    // Thumbnails of the pages that stay while the list is rebuilt.
+    QHash<QString, QIcon> m_keptIcons;
 };
 
 #endif

@@ -1,0 +1,379 @@
+// The page list against the catalogue: adding, selecting, deleting, clearing
+// and reordering pages keeps labels, tooltips, files and ids in step. Each
+// function runs in its own process (one main window per process).
+#include "csaveimagethread.h"
+#include "cscanthread.h"
+#include "modalanswerer.h"
+#include "pagecatalogue.h"
+#include "qmylistwidget.h"
+#include "sanesandbox.h"
+#include "selectfromatoutput.h"
+#include "tessaroglobals.h"
+#include "tessaromainwindow.h"
+#include "ui_tessaromainwindow.h"
+
+#include <QDrag>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QStatusBar>
+#include <QtTest>
+
+#include <sqlite3.h>
+
+class TestPageList : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void threePagesAdded();
+    void statusLineFormats_data();
+    void statusLineFormats();
+    void deleteSecondAndFourth();
+    void reorderByDrag();
+    void dragThreshold();
+    void dropOutsideKeepsOrder();
+    void clearList();
+    void lockedCatalogueLosesNothing();
+    void closeCancelThenKeep();
+    void closeDeletingPages();
+    void closeEmptyListAnswerNo();
+
+private:
+    // Writes n pages (distinct colours, the given size) and records them.
+    QStringList scanPages(int n, QSize size = QSize(60, 80));
+    QStringList labels() const;
+    QStringList catalogueFiles() const;
+    QListWidgetItem *item(int row) const { return m_ui->listWidget->item(row); }
+    void waitUntilIdle() { QTest::qWait(20); }
+
+    QScopedPointer<SaneSandbox> m_sandbox;
+    TessaroMainwindow *m_window = nullptr;
+    Ui::TessaroMainwindow *m_ui = nullptr;
+};
+
+void TestPageList::init()
+{
+    Q_INIT_RESOURCE(picture);
+    m_sandbox.reset(new SaneSandbox({}));
+    QVERIFY(QDir().mkpath(m_sandbox->home() + "/out"));
+    m_window = new TessaroMainwindow;
+    m_ui = m_window->ui;
+    m_window->resize(900, 700);
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window));
+}
+
+void TestPageList::cleanup()
+{
+    // Stops the workers; the window itself lives on, as in the program.
+    if (!m_window->isVisible())
+        return;
+    ModalAnswerer answerer;
+    answerer.press(m_ui->listWidget->count() > 0 ? "不删除" : "Yes");
+    m_window->close();
+}
+
+QStringList TestPageList::scanPages(int n, QSize size)
+{
+    QStringList files;
+    PageCatalogue::ensureFolder();
+    PageCatalogue catalogue;
+    catalogue.open();
+    catalogue.createTable();
+    int last = 0;
+    catalogue.lastId(&last);
+    for (int i = 0; i < n; ++i) {
+        const int id = last + i + 1;
+        const QString file = QString("%1/out/page-%2.jpg").arg(m_sandbox->home()).arg(id);
+        QImage image(size, QImage::Format_RGB32);
+        image.fill(QColor::fromHsv((id * 40) % 360, 200, 200));
+        image.setDotsPerMeterX(11811);
+        image.setDotsPerMeterY(11811);
+        image.save(file);
+        catalogue.insertPage(m_sandbox->home() + "/out", file, "jpg", 300);
+        files << file;
+        m_window->add_listweight(id, file, i == 0);
+    }
+    return files;
+}
+
+QStringList TestPageList::labels() const
+{
+    QStringList texts;
+    for (int r = 0; r < m_ui->listWidget->count(); ++r)
+        texts << item(r)->text();
+    return texts;
+}
+
+QStringList TestPageList::catalogueFiles() const
+{
+    PageCatalogue catalogue;
+    QList<CatalogueRow> rows;
+    QStringList files;
+    if (catalogue.open() && catalogue.allRows(&rows))
+        for (int i = 0; i < rows.size(); ++i)
+            files << QString("%1 %2").arg(rows.at(i).id).arg(QFileInfo(rows.at(i).filename).fileName());
+    return files;
+}
+
+void TestPageList::threePagesAdded()
+{
+    const QStringList files = scanPages(3);
+    QCOMPARE(labels(), QStringList({"00001", "00002", "00003"}));
+    for (int r = 0; r < 3; ++r) {
+        QCOMPARE(item(r)->toolTip(), files.at(r));
+        QCOMPARE(item(r)->icon().availableSizes().value(0), QSize(75, 100));
+    }
+    QCOMPARE(m_ui->listWidget->currentItem(), item(0));
+    QCOMPARE(m_ui->listWidget->selectedItems(), QList<QListWidgetItem *>{item(0)});
+    QCOMPARE(m_window->mCurrentItem, 1);
+    QCOMPARE(m_window->itemname, files.at(0));
+    QVERIFY(m_ui->transfer_left->isEnabled());
+    QVERIFY(m_ui->gamma->isEnabled());
+    QVERIFY(!m_ui->save->isEnabled());
+
+    // Selecting page 2 shows it; selecting it again only repeats the line.
+    m_window->on_listWidget_itemClicked(item(1));
+    QCOMPARE(m_window->mCurrentItem, 2);
+    QCOMPARE(m_window->itemname, files.at(1));
+    QVERIFY(m_ui->statusBar->currentMessage().startsWith("文件名：page-2.jpg，宽：60，高：80，分辨率：300，"));
+    QFile::remove(files.at(1));
+    m_window->on_listWidget_itemClicked(item(1));
+    QVERIFY(m_ui->statusBar->currentMessage().startsWith("文件名：page-2.jpg，宽：60，高：80，"));
+
+    // A page whose row the catalogue cannot give shows its own file, never
+    // the previous page's.
+    PageCatalogue catalogue;
+    QVERIFY(catalogue.open());
+    QVERIFY(catalogue.deleteRow(3));
+    m_window->on_listWidget_itemClicked(item(2));
+    QCOMPARE(m_window->itemname, files.at(2));
+}
+
+void TestPageList::statusLineFormats_data()
+{
+    QTest::addColumn<int>("bytes");
+    QTest::addColumn<QString>("tail");
+    QTest::newRow("1.5 MB") << 1500000 << "文件大小：1.5 MB（1500000字节）";
+    QTest::newRow("just below") << 999999 << "文件大小：1000.0 KB（999999字节）";
+    QTest::newRow("exactly 1 MB") << 1000000 << "文件大小：1000.0 KB（1000000字节）";
+    QTest::newRow("missing file") << -1 << "文件大小：0.0 KB（0字节）";
+}
+
+void TestPageList::statusLineFormats()
+{
+    QFETCH(int, bytes);
+    QFETCH(QString, tail);
+    const QStringList files = scanPages(2);
+    QFile f(files.at(1));
+    if (bytes < 0) {
+        QVERIFY(f.remove());
+    } else {
+        QVERIFY(f.open(QIODevice::Append));
+        f.write(QByteArray(bytes - f.size(), '\0'));
+        f.close();
+    }
+    m_window->on_listWidget_itemClicked(item(1));
+    QVERIFY2(m_ui->statusBar->currentMessage().endsWith(tail), qPrintable(m_ui->statusBar->currentMessage()));
+}
+
+void TestPageList::deleteSecondAndFourth()
+{
+    const QStringList files = scanPages(5);
+    item(0)->setSelected(false);
+    m_ui->listWidget->setCurrentItem(item(1), QItemSelectionModel::ClearAndSelect);
+    item(3)->setSelected(true);
+
+    ModalAnswerer answerer;
+    answerer.press("Yes");
+    m_window->deleteImage();
+    QCOMPARE(answerer.seen().value(0).title, QString("删除提示"));
+    QCOMPARE(answerer.seen().value(0).text, QString("是否删除选中的图片"));
+
+    QCOMPARE(labels(), QStringList({"00001", "00002", "00003"}));
+    QCOMPARE(catalogueFiles(), QStringList({"1 page-1.jpg", "2 page-3.jpg", "3 page-5.jpg"}));
+    QVERIFY(!QFile::exists(files.at(1)));
+    QVERIFY(!QFile::exists(files.at(3)));
+    QVERIFY(QFile::exists(files.at(4)));
+    QCOMPARE(item(1)->toolTip(), files.at(2));
+    QCOMPARE(m_window->itemname, files.at(0));
+
+    // The next page gets the next id.
+    scanPages(1);
+    QCOMPARE(catalogueFiles().last(), QString("4 page-4.jpg"));
+}
+
+void TestPageList::reorderByDrag()
+{
+    const QStringList files = scanPages(4);
+    QMyListWidget *list = m_ui->listWidget;
+    QWidget *viewport = list->viewport();
+    const QPoint target = list->visualItemRect(item(3)).center();
+    // Stands in for the platform drag loop: enter, move, drop at the target.
+    list->setDragRunner([&](QDrag *drag) {
+        QDragEnterEvent enter(target, Qt::MoveAction, drag->mimeData(), Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(viewport, &enter);
+        QDragMoveEvent over(target, Qt::MoveAction, drag->mimeData(), Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(viewport, &over);
+        QDropEvent drop(target, Qt::MoveAction, drag->mimeData(), Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(viewport, &drop);
+        return drop.isAccepted() ? drop.dropAction() : Qt::IgnoreAction;
+    });
+
+    // Page 1 dropped on page 4: order 2, 3, 1, 4.
+    const QPoint start = list->visualItemRect(item(0)).center();
+    QTest::mousePress(viewport, Qt::LeftButton, {}, start);
+    QMouseEvent move(QEvent::MouseMove, start + QPoint(0, 51), viewport->mapToGlobal(start + QPoint(0, 51)),
+                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &move);
+
+    QCOMPARE(labels(), QStringList({"00001", "00002", "00003", "00004"}));
+    QStringList tips;
+    for (int r = 0; r < 4; ++r)
+        tips << QFileInfo(item(r)->toolTip()).fileName();
+    QCOMPARE(tips, QStringList({"page-2.jpg", "page-3.jpg", "page-1.jpg", "page-4.jpg"}));
+    QCOMPARE(catalogueFiles(), QStringList({"1 page-2.jpg", "2 page-3.jpg", "3 page-1.jpg", "4 page-4.jpg"}));
+    // The moved page is selected and shown again.
+    QCOMPARE(list->currentItem(), item(2));
+    QCOMPARE(m_window->mCurrentItem, 3);
+    QCOMPARE(m_window->itemname, files.at(0));
+}
+
+void TestPageList::dragThreshold()
+{
+    scanPages(3);
+    QMyListWidget *list = m_ui->listWidget;
+    QWidget *viewport = list->viewport();
+    int drags = 0;
+    list->setDragRunner([&drags](QDrag *) {
+        ++drags;
+        return Qt::IgnoreAction;
+    });
+    const QPoint start = list->visualItemRect(item(0)).center();
+    for (const QPoint &step : {QPoint(25, 25), QPoint(-30, 21)}) {
+        QTest::mousePress(viewport, Qt::LeftButton, {}, start);
+        QMouseEvent move(QEvent::MouseMove, start + step, viewport->mapToGlobal(start + step), Qt::NoButton,
+                         Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(viewport, &move);
+        QTest::mouseRelease(viewport, Qt::LeftButton, {}, start + step);
+    }
+    QCOMPARE(drags, 1);
+}
+
+void TestPageList::dropOutsideKeepsOrder()
+{
+    scanPages(3);
+    QMyListWidget *list = m_ui->listWidget;
+    QWidget *viewport = list->viewport();
+    list->setDragRunner([](QDrag *) { return Qt::IgnoreAction; });
+    const QPoint start = list->visualItemRect(item(1)).center();
+    QTest::mousePress(viewport, Qt::LeftButton, {}, start);
+    QMouseEvent move(QEvent::MouseMove, start + QPoint(60, 0), viewport->mapToGlobal(start + QPoint(60, 0)),
+                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &move);
+    QCOMPARE(labels(), QStringList({"00001", "00002", "00003"}));
+    QCOMPARE(catalogueFiles(), QStringList({"1 page-1.jpg", "2 page-2.jpg", "3 page-3.jpg"}));
+}
+
+void TestPageList::clearList()
+{
+    ModalAnswerer answerer;
+    answerer.press("OK");
+    m_window->clearImageList();
+    QCOMPARE(answerer.seen().value(0).title, QString("提示"));
+    QCOMPARE(answerer.seen().value(0).text, QString("列表已为空"));
+
+    const QStringList files = scanPages(3);
+    QFile::remove(files.at(2));
+    answerer.press("Yes");
+    m_window->clearImageList();
+    QCOMPARE(answerer.seen().value(1).text, QString("是否清空列表"));
+    QCOMPARE(m_ui->listWidget->count(), 0);
+    QVERIFY(!QFile::exists(files.at(0)));
+    QVERIFY(!QFile::exists(files.at(1)));
+    QVERIFY(!QFile::exists(PageCatalogue::filePath()));
+    const QStringList log = m_sandbox->userLogLines();
+    QCOMPARE(log.size(), 2);
+    QVERIFY(log.at(0).endsWith("删除扫描件：" + files.at(0)));
+    QVERIFY(log.at(1).endsWith("删除扫描件：" + files.at(1)));
+    for (QAction *a : {m_ui->transfer_left, m_ui->gamma, m_ui->save, m_ui->undo, m_ui->redo})
+        QVERIFY(!a->isEnabled());
+    QVERIFY(m_window->itemname.isEmpty());
+
+    // The next page starts again at 1.
+    scanPages(1);
+    QCOMPARE(labels(), QStringList({"00001"}));
+}
+
+void TestPageList::lockedCatalogueLosesNothing()
+{
+    const QStringList files = scanPages(3);
+    // Another connection holds the catalogue longer than the busy timeout.
+    sqlite3 *db = nullptr;
+    QCOMPARE(sqlite3_open(QFile::encodeName(PageCatalogue::filePath()).constData(), &db), SQLITE_OK);
+    QCOMPARE(sqlite3_exec(db, "BEGIN EXCLUSIVE;", nullptr, nullptr, nullptr), SQLITE_OK);
+
+    ModalAnswerer answerer;
+    answerer.press("OK");
+    m_ui->listWidget->setCurrentItem(item(1), QItemSelectionModel::ClearAndSelect);
+    m_window->DeleteImage(nullptr);
+    sqlite3_exec(db, "ROLLBACK;", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+
+    QCOMPARE(answerer.seen().value(0).title, QString("提示"));
+    QCOMPARE(labels(), QStringList({"00001", "00002", "00003"}));
+    QCOMPARE(catalogueFiles(), QStringList({"1 page-1.jpg", "2 page-2.jpg", "3 page-3.jpg"}));
+    for (const QString &file : files)
+        QVERIFY(QFile::exists(file));
+}
+
+void TestPageList::closeCancelThenKeep()
+{
+    const QStringList files = scanPages(2);
+    ModalAnswerer answerer;
+    answerer.press("取消");
+    QVERIFY(!m_window->close());
+    QCOMPARE(answerer.seen().value(0).title, QString("关闭提示"));
+    QCOMPARE(answerer.seen().value(0).text, QString("是否删除图片并退出"));
+    QCOMPARE(answerer.seen().value(0).buttons, QStringList({"删除", "不删除", "取消"}));
+    QVERIFY(m_window->isVisible());
+    QVERIFY(m_window->m_scanThread->isRunning());
+
+    answerer.press("不删除");
+    QVERIFY(m_window->close());
+    QVERIFY(m_window->m_scanThread->isFinished());
+    QVERIFY(m_window->m_saveImageThread->isFinished());
+    QVERIFY(m_window->m_output->isFinished());
+    for (const QString &file : files)
+        QVERIFY(QFile::exists(file));
+    QCOMPARE(catalogueFiles().size(), 2);
+    QVERIFY(m_sandbox->userLogLines().isEmpty());
+}
+
+void TestPageList::closeDeletingPages()
+{
+    const QStringList files = scanPages(2);
+    ModalAnswerer answerer;
+    answerer.press("删除");
+    QVERIFY(m_window->close());
+    for (const QString &file : files)
+        QVERIFY(!QFile::exists(file));
+    QVERIFY(!QFile::exists(PageCatalogue::filePath()));
+    const QStringList log = m_sandbox->userLogLines();
+    QCOMPARE(log.size(), 3);
+    QVERIFY(log.at(2).endsWith("用户名:" + QString(qgetenv("LOGNAME")).leftJustified(10) + "缓存已清除"));
+}
+
+void TestPageList::closeEmptyListAnswerNo()
+{
+    ModalAnswerer answerer;
+    answerer.press("No");
+    QVERIFY(!m_window->close());
+    QCOMPARE(answerer.seen().value(0).text, QString("是否确认关闭"));
+    QVERIFY(m_window->m_scanThread->isRunning());
+}
+
+QTEST_MAIN(TestPageList)
+#include "tst_pagelist.moc"
