@@ -1,0 +1,349 @@
+// Throughput and memory of the scan road and of the page list, measured on
+// the project's fake scanner. Not a test: it prints figures.
+//
+//   vxbench                 all figures (scan 50 pages, scanimage, memory 20
+//                           vs 200 pages, page list of 500)
+//   vxbench scan N          one engine job of N pages; prints its figures
+//   vxbench pagelist N      N pages in the list; delete and add timings
+#include "csaveimagethread.h"
+#include "cscanthread.h"
+#include "pagecatalogue.h"
+#include "tessaroglobals.h"
+#include "tessaromainwindow.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImage>
+#include <QImageReader>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPainter>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTextStream>
+#include <QThread>
+#include <QTimer>
+
+#include <sane/sane.h>
+
+#include <cstdio>
+
+namespace {
+
+QTextStream out(stdout);
+
+// Peak resident memory of this process in kB.
+long peakKb()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    const QString text = QString::fromLatin1(status.readAll());
+    const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("VmHWM:\\s+(\\d+)")).match(text);
+    return m.hasMatch() ? m.captured(1).toLong() : 0;
+}
+
+// A private SANE configuration with the fake scanner and a feeder of n.
+void prepareScanner(const QString &root, int pages)
+{
+    QDir().mkpath(root + "/sane");
+    QDir().mkpath(root + "/home");
+    QDir().mkpath(root + "/vx/vxconfig");
+    QFile dll(root + "/sane/dll.conf");
+    dll.open(QIODevice::WriteOnly);
+    dll.write("fakescan\n");
+    dll.close();
+    QFile scenario(root + "/scenario.txt");
+    scenario.open(QIODevice::WriteOnly);
+    scenario.write(QStringLiteral("device docscan | Pellion | DemoScan 100 | sheetfed scanner\nfeeder %1\n")
+                       .arg(pages)
+                       .toUtf8());
+    scenario.close();
+    qputenv("SANE_CONFIG_DIR", QFile::encodeName(root + "/sane"));
+    qputenv("FAKESCAN_SCENARIO", QFile::encodeName(root + "/scenario.txt"));
+    qunsetenv("FAKESCAN_LOG");
+    qputenv("HOME", QFile::encodeName(root + "/home"));
+    qputenv("VXSCAN_ROOT", QFile::encodeName(root + "/vx"));
+}
+
+void setOption(SANE_Handle h, const char *name, const void *value)
+{
+    SANE_Int count = 0;
+    sane_control_option(h, 0, SANE_ACTION_GET_VALUE, &count, nullptr);
+    for (SANE_Int i = 1; i < count; ++i) {
+        const SANE_Option_Descriptor *d = sane_get_option_descriptor(h, i);
+        if (d && d->name && qstrcmp(d->name, name) == 0) {
+            QByteArray buffer(d->size, '\0');
+            if (d->type == SANE_TYPE_STRING)
+                qstrncpy(buffer.data(), static_cast<const char *>(value), d->size);
+            else
+                memcpy(buffer.data(), value, sizeof(SANE_Word));
+            sane_control_option(h, i, SANE_ACTION_SET_VALUE, buffer.data(), nullptr);
+            return;
+        }
+    }
+}
+
+// A4 at 300 dpi in colour, from the feeder.
+void configure(SANE_Handle h)
+{
+    setOption(h, "mode", "Color");
+    setOption(h, "source", "ADF");
+    const SANE_Word dpi = 300;
+    setOption(h, "resolution", &dpi);
+    const SANE_Word x0 = 0, x1 = SANE_FIX(210.0), y1 = SANE_FIX(297.0);
+    setOption(h, "tl-x", &x0);
+    setOption(h, "tl-y", &x0);
+    setOption(h, "br-x", &x1);
+    setOption(h, "br-y", &y1);
+}
+
+int runScan(int pages)
+{
+    QTemporaryDir root;
+    prepareScanner(root.path(), pages);
+    sane_init(nullptr, nullptr);
+    if (sane_open("fakescan:docscan", &device) != SANE_STATUS_GOOD) {
+        out << "cannot open the fake scanner (is LD_LIBRARY_PATH set?)\n";
+        return 1;
+    }
+    configure(device);
+    current_model = QStringLiteral("DemoScan 100");
+    current_name = QStringLiteral("fakescan:docscan");
+    const QString outDir = root.path() + "/home/vx-scan-image/";
+    QDir().mkpath(outDir);
+
+    CScanThread scanner;
+    CSaveImageThread writer;
+    int written = 0;
+    QObject::connect(&writer, &CSaveImageThread::scanAPage, &writer, [&written](int, QString, bool) { ++written; },
+                     Qt::DirectConnection);
+    scanner.start();
+    sem_init(&mutex_save, 0, 0);
+    writer.start();
+
+    writer.SetImageConfig(false, 1.0f, 0, outDir, 3, 300, 0, false, 0, 0, 0);
+    scanner.setDevice(device);
+    scanner.setfiletype(0);
+    scanner.setColorDetection(false);
+    writer.SetFilenameFormat(QStringLiteral("IMAGE"), QStringLiteral("yyyyMMdd"), false, false, 5, false);
+
+    QElapsedTimer timer;
+    timer.start();
+    while (!scanner.isIdle())
+        QThread::msleep(1);
+    scanner.startJob();
+    QThread::msleep(5);
+    while (!scanner.isIdle() || written < pages) {
+        QCoreApplication::processEvents();
+        QThread::msleep(2);
+        if (timer.elapsed() > 600000)
+            break;
+    }
+    const double seconds = timer.nsecsElapsed() / 1e9;
+    scanner.stop();
+    writer.stop();
+    scanner.wait();
+    writer.wait();
+    sane_close(device);
+    device = nullptr;
+    sane_exit();
+
+    out << QStringLiteral("pages %1 seconds %2 pages_per_second %3 ms_per_page %4 peak_kb %5\n")
+               .arg(written)
+               .arg(seconds, 0, 'f', 2)
+               .arg(written / seconds, 0, 'f', 2)
+               .arg(seconds * 1000 / qMax(1, written), 0, 'f', 1)
+               .arg(peakKb());
+    return written == pages ? 0 : 1;
+}
+
+double runScanimage(const QString &self, int pages)
+{
+    QTemporaryDir root;
+    prepareScanner(root.path(), pages);
+    QProcess scanimage;
+    scanimage.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    scanimage.setStandardOutputFile(QProcess::nullDevice());
+    QElapsedTimer timer;
+    timer.start();
+    scanimage.start(QStringLiteral("scanimage"),
+                    {QStringLiteral("-d"), QStringLiteral("fakescan:docscan"), QStringLiteral("--mode"),
+                     QStringLiteral("Color"), QStringLiteral("--source"), QStringLiteral("ADF"),
+                     QStringLiteral("--resolution"), QStringLiteral("300"), QStringLiteral("-l"), QStringLiteral("0"),
+                     QStringLiteral("-t"), QStringLiteral("0"), QStringLiteral("-x"), QStringLiteral("210"),
+                     QStringLiteral("-y"), QStringLiteral("297"), QStringLiteral("--format=jpeg"),
+                     QStringLiteral("--batch=") + root.path() + QStringLiteral("/p%04d.jpg"),
+                     QStringLiteral("--batch-count=") + QString::number(pages)});
+    if (!scanimage.waitForStarted() || !scanimage.waitForFinished(600000))
+        return -1;
+    Q_UNUSED(self);
+    return timer.nsecsElapsed() / 1e9;
+}
+
+QMap<QString, QString> childFigures(const QString &self, const QStringList &args)
+{
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(self, args);
+    child.waitForFinished(900000);
+    QMap<QString, QString> figures;
+    const QStringList words = QString::fromUtf8(child.readAllStandardOutput()).split(QRegularExpression("\\s+"),
+                                                                                      Qt::SkipEmptyParts);
+    for (int i = 0; i + 1 < words.size(); i += 2)
+        figures.insert(words.at(i), words.at(i + 1));
+    return figures;
+}
+
+QIcon naiveThumbnail(const QString &file)
+{
+    const QPixmap full(file);
+    if (full.isNull())
+        return QIcon();
+    const double ratio = double(full.width()) / full.height();
+    return QIcon(full.scaled(int(ratio * 100), 100, Qt::IgnoreAspectRatio, Qt::FastTransformation));
+}
+
+int runPageList(int pages)
+{
+    QTemporaryDir root;
+    prepareScanner(root.path(), 1);
+    const QString outDir = root.path() + "/home/out";
+    QDir().mkpath(outDir);
+
+    // One A4 page at 300 dpi, copied: writing 500 distinct JPEGs would time
+    // the encoder, not the list.
+    QImage page(2480, 3508, QImage::Format_RGB888);
+    page.fill(Qt::white);
+    {
+        QPainter painter(&page);
+        painter.fillRect(200, 200, 2080, 180, QColor(30, 60, 140));
+        for (int y = 500; y < 3300; y += 60)
+            painter.fillRect(200, y, 1200 + (y * 37) % 880, 24, Qt::black);
+    }
+    const QString first = outDir + "/page-00001.jpg";
+    page.save(first, "JPEG", 75);
+
+    PageCatalogue::ensureFolder();
+    PageCatalogue catalogue;
+    catalogue.open();
+    catalogue.createTable();
+    QStringList files;
+    for (int i = 1; i <= pages + 1; ++i) {
+        const QString file = QString::asprintf("%s/page-%05d.jpg", qPrintable(outDir), i);
+        if (i > 1)
+            QFile::copy(first, file);
+        files << file;
+        if (i <= pages)
+            catalogue.insertPage(outDir, file, QStringLiteral("jpg"), 300);
+    }
+    catalogue.close();
+
+    TessaroMainwindow window;
+    window.show();
+    QElapsedTimer timer;
+    timer.start();
+    for (int i = 1; i <= pages; ++i)
+        window.add_listweight(i, files.at(i - 1), i == 1);
+    const double fill = timer.nsecsElapsed() / 1e6;
+
+    // One more page, as a scan job announces it.
+    catalogue.open();
+    catalogue.insertPage(outDir, files.last(), QStringLiteral("jpg"), 300);
+    catalogue.close();
+    timer.restart();
+    window.add_listweight(pages + 1, files.last(), false);
+    const double addOne = timer.nsecsElapsed() / 1e6;
+
+    auto *list = window.findChild<QListWidget *>(QStringLiteral("listWidget"));
+    QListWidgetItem *middle = list->item(pages / 2);
+    timer.restart();
+    window.DeleteImage(middle);
+    const double deleteOne = timer.nsecsElapsed() / 1e6;
+
+    // The naive way decodes every page in full for its icon.
+    const int sample = 20;
+    timer.restart();
+    for (int i = 0; i < sample; ++i)
+        naiveThumbnail(files.at(i));
+    const double naivePerPage = timer.nsecsElapsed() / 1e6 / sample;
+
+    out << QStringLiteral("pages %1 fill_ms %2 add_one_ms %3 delete_one_ms %4 naive_add_one_ms %5 "
+                          "naive_delete_one_ms %6\n")
+               .arg(pages)
+               .arg(fill, 0, 'f', 0)
+               .arg(addOne, 0, 'f', 1)
+               .arg(deleteOne, 0, 'f', 1)
+               .arg(naivePerPage, 0, 'f', 1)
+               .arg(naivePerPage * pages, 0, 'f', 0);
+    const bool ok = list->count() == pages;
+    // Closing stops the window's workers; keep the files, the folder goes.
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [] {
+        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget()))
+            for (QAbstractButton *button : box->buttons())
+                if (button->text() == QStringLiteral("不删除"))
+                    button->click();
+    });
+    answer.start(20);
+    window.close();
+    return ok ? 0 : 1;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    Q_INIT_RESOURCE(picture);
+    QImageReader::setAllocationLimit(0);
+    const QStringList args = app.arguments();
+    const QString self = app.applicationFilePath();
+
+    if (args.size() == 3 && args.at(1) == QLatin1String("scan"))
+        return runScan(args.at(2).toInt());
+    if (args.size() == 3 && args.at(1) == QLatin1String("pagelist"))
+        return runPageList(args.at(2).toInt());
+
+    const int pages = args.size() > 1 ? args.at(1).toInt() : 50;
+    out << "== scan road: " << pages << " pages of A4, 300 dpi, colour, JPEG ==\n";
+    out.flush();
+    const auto engine = childFigures(self, {QStringLiteral("scan"), QString::number(pages)});
+    const double ours = engine.value(QStringLiteral("seconds")).toDouble();
+    out << "vxScan engine: " << engine.value("pages_per_second") << " pages/s, " << engine.value("ms_per_page")
+        << " ms/page, peak " << engine.value("peak_kb").toLong() / 1024 << " MB\n";
+    const double theirs = runScanimage(self, pages);
+    if (theirs > 0) {
+        out << "scanimage --batch --format=jpeg: " << QString::number(pages / theirs, 'f', 2) << " pages/s, "
+            << QString::number(theirs * 1000 / pages, 'f', 1) << " ms/page\n";
+        out << "throughput ratio (vxScan / scanimage): " << QString::number(theirs / ours, 'f', 2) << "\n";
+    } else {
+        out << "scanimage not found or failed (Debian package sane-utils)\n";
+    }
+    out.flush();
+
+    out << "== peak memory: 20 against 200 pages ==\n";
+    out.flush();
+    const long small = childFigures(self, {"scan", "20"}).value("peak_kb").toLong();
+    const long large = childFigures(self, {"scan", "200"}).value("peak_kb").toLong();
+    out << "20 pages: " << small / 1024 << " MB, 200 pages: " << large / 1024 << " MB, growth "
+        << (large - small) / 1024 << " MB\n";
+    out.flush();
+
+    out << "== page list: 500 pages of A4, 300 dpi, colour ==\n";
+    out.flush();
+    const auto list = childFigures(self, {"pagelist", "500"});
+    out << "add one page: " << list.value("add_one_ms") << " ms (naive: " << list.value("naive_add_one_ms")
+        << " ms)\n";
+    out << "delete one page: " << list.value("delete_one_ms") << " ms (naive: about "
+        << list.value("naive_delete_one_ms") << " ms)\n";
+    out << "filling the list with 500 pages: " << list.value("fill_ms") << " ms\n";
+    return 0;
+}
