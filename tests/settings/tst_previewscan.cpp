@@ -1,5 +1,6 @@
 // The preview scan of the settings dialog: its checks, a real preview with
 // SANE's test backend, the start statuses and the frames it must refuse.
+#include "formchild.h"
 #include "modalanswerer.h"
 #include "sanesandbox.h"
 #include "setparam.h"
@@ -15,15 +16,6 @@
 #include <sane/sane.h>
 
 namespace {
-
-template<typename T>
-T *child(QObject *parent, const char *name)
-{
-    T *w = parent->findChild<T *>(QLatin1String(name));
-    if (!w)
-        qFatal("no child %s", name);
-    return w;
-}
 
 bool hasDark(const QImage &image)
 {

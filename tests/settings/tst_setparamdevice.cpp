@@ -1,6 +1,7 @@
 // The settings dialog against a scanner, through the real libsane and the
 // fake backend: the options read into the form, the options written for a
 // job, the getters and the reopen.
+#include "formchild.h"
 #include "sanesandbox.h"
 #include "setparam.h"
 #include "tessaroglobals.h"
@@ -16,15 +17,6 @@
 #include <sane/sane.h>
 
 namespace {
-
-template<typename T>
-T *child(QObject *parent, const char *name)
-{
-    T *w = parent->findChild<T *>(QLatin1String(name));
-    if (!w)
-        qFatal("no child %s", name);
-    return w;
-}
 
 QStringList rows(QComboBox *box)
 {

@@ -1,5 +1,6 @@
 // The settings file of a user and model, the user templates and the network
 // step, with the demo scanner of the fake backend.
+#include "formchild.h"
 #include "fixedfolders.h"
 #include "modalanswerer.h"
 #include "sanesandbox.h"
@@ -18,15 +19,6 @@
 #include <sane/sane.h>
 
 namespace {
-
-template<typename T>
-T *child(QObject *parent, const char *name)
-{
-    T *w = parent->findChild<T *>(QLatin1String(name));
-    if (!w)
-        qFatal("no child %s", name);
-    return w;
-}
 
 const QStringList kKeys = {"mode", "connect_mode", "source", "resolution", "name_before", "image_date", "dateformat",
                            "image_time", "image_number", "image_number_2", "image_num_length", "image_cover",

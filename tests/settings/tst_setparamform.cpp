@@ -1,5 +1,6 @@
 // The settings dialog as built: its fresh form, the links between its
 // widgets, the reactions it makes itself and the checks of its OK button.
+#include "formchild.h"
 #include "modalanswerer.h"
 #include "mywidget.h"
 #include "sanesandbox.h"
@@ -18,19 +19,6 @@
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QtTest>
-
-namespace {
-
-template<typename T>
-T *child(QObject *parent, const char *name)
-{
-    T *w = parent->findChild<T *>(QLatin1String(name));
-    if (!w)
-        qFatal("no child %s", name);
-    return w;
-}
-
-} // namespace
 
 class TestSetParamForm : public QObject
 {

@@ -1,10 +1,9 @@
 #include "addtemplate.h"
 
+#include "namecheck.h"
 #include "ui_addtemplate.h"
 
 #include <QMessageBox>
-
-#include <cstdio>
 
 namespace {
 
@@ -14,17 +13,7 @@ const char kForbidden[] = "~`!@#$%^&*\\(){}[]|:;\"'/?.><,";
 
 bool fileNameFormatIsEnabled(QString nameFormat, char *Visibledchar, int maxlength)
 {
-    if (nameFormat.length() > maxlength) {
-        std::snprintf(Visibledchar, 128, "文件命名长度不能超过%d个字符", maxlength);
-        return false;
-    }
-    for (const char *c = kForbidden; *c; ++c) {
-        if (nameFormat.contains(QLatin1Char(*c))) {
-            std::snprintf(Visibledchar, 128, "文件名字不能含有\"%c\"", *c);
-            return false;
-        }
-    }
-    return true;
+    return checkNameText(nameFormat, kForbidden, Visibledchar, maxlength);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "addtemplate.h"
 #include "fixedfolders.h"
+#include "namecheck.h"
 #include "previewbox.h"
 #include "showlog.h"
 #include "tessaroglobals.h"
@@ -23,7 +24,6 @@
 #include <sane/saneopts.h>
 
 #include <climits>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -105,17 +105,7 @@ const char kForbidden[] = "~`!@#$%^&*\\{}[]|:;\"'/?.><,";
 
 bool fileNameFormatIsEnabled(QString nameFormat, char *Visibledchar, int maxlength)
 {
-    if (nameFormat.length() > maxlength) {
-        std::snprintf(Visibledchar, 128, "文件命名长度不能超过%d个字符", maxlength);
-        return false;
-    }
-    for (const char *c = kForbidden; *c; ++c) {
-        if (nameFormat.contains(QLatin1Char(*c))) {
-            std::snprintf(Visibledchar, 128, "文件名字不能含有\"%c\"", *c);
-            return false;
-        }
-    }
-    return true;
+    return checkNameText(nameFormat, kForbidden, Visibledchar, maxlength);
 }
 
 // Four groups of 0-255; the last stops at 254 (255 is the broadcast address).
@@ -654,18 +644,7 @@ void SetParam::initSetting(QString model)
     }
     mSettingConfig->endGroup();
 
-    // An index that names no user template (a file edited by hand) means
-    // the built-in one.
-    const int k = index.toInt();
-    if (k > 0 && k < ui->usertemplate->count()) {
-        ui->usertemplate->setCurrentIndex(k);
-        mSettingGroup = ui->usertemplate->currentText();
-        loadConfig(mSettingGroup);
-    } else {
-        ui->usertemplate->setCurrentIndex(0);
-        mSettingGroup = model;
-        loadConfig(model);
-    }
+    selectStoredTemplate(index, model);
 }
 
 void SetParam::wirteDefaultConfig(QString model)
@@ -807,6 +786,13 @@ void SetParam::loadwriteUserTemplatesList(QString model)
         ui->usertemplate->addItems(names);
     }
 
+    selectStoredTemplate(index, model);
+}
+
+// An index that names no user template (a file edited by hand) means the
+// built-in one.
+void SetParam::selectStoredTemplate(const QString &index, const QString &model)
+{
     const int k = index.toInt();
     if (k > 0 && k < ui->usertemplate->count()) {
         ui->usertemplate->setCurrentIndex(k);

@@ -103,6 +103,7 @@ private:
     void loadConfig(QString model);
     void wirteUserTemplateConfig(QString model);
     void loadwriteUserTemplatesList(QString model);
+    void selectStoredTemplate(const QString &index, const QString &model);
 
     void writeSettingKeys(bool withConnection);
     bool connectionStep();
