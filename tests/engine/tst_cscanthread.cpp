@@ -4,6 +4,7 @@
 #include "cscanthread.h"
 #include "cscanthreadglobals.h"
 #include "pagecatalogue.h"
+#include "quickexittestmain.h"
 #include "sanesandbox.h"
 #include "setparamglobals.h"
 #include "tessaroglobals.h"
@@ -597,5 +598,5 @@ void TestScanThread::flatbedAndTestBackend()
     // can be told apart from ours only while it is still loaded.
 }
 
-QTEST_MAIN(TestScanThread)
+VXSCAN_QUICK_EXIT_TEST_MAIN(TestScanThread)
 #include "tst_cscanthread.moc"

@@ -2,6 +2,7 @@
 // SANE's test backend, the start statuses and the frames it must refuse.
 #include "formchild.h"
 #include "modalanswerer.h"
+#include "quickexittestmain.h"
 #include "sanesandbox.h"
 #include "setparam.h"
 #include "tessaroglobals.h"
@@ -250,5 +251,5 @@ void TestPreviewScan::unusableFrames()
     QVERIFY(!showsPicture(dialog));
 }
 
-QTEST_MAIN(TestPreviewScan)
+VXSCAN_QUICK_EXIT_TEST_MAIN(TestPreviewScan)
 #include "tst_previewscan.moc"

@@ -1,6 +1,7 @@
 #include "csaveimagethread.h"
 
 #include "cscanthreadglobals.h"
+#include "jpegpagewriter.h"
 #include "pagecatalogue.h"
 #include "tessaroglobals.h"
 #include "userlog.h"
@@ -8,6 +9,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMutex>
+#include <QWaitCondition>
 #include <QTemporaryFile>
 
 #include <opencv2/imgcodecs.hpp>
@@ -20,6 +23,10 @@
 #include <cstring>
 #include <ctime>
 #include <vector>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
 
 namespace {
 
@@ -79,6 +86,75 @@ const unsigned char *scannedRow(const unsigned char *data, int totalsize, int by
         return nullptr;
     return data + start;
 }
+
+// dst[i] = lut[src[i]]. A scalar table walk costs more than encoding the
+// page, so the table is looked up a vector at a time where the processor
+// can: with AVX-512 VBMI two 128-byte halves by vpermi2b, chosen by the top
+// bit; with AVX2 pshufb on each sixteenth, kept where the high nibble picks it.
+void lookUpScalar(const unsigned char *src, unsigned char *dst, size_t n, const unsigned char *lut)
+{
+    for (size_t i = 0; i < n; ++i)
+        dst[i] = lut[src[i]];
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+__attribute__((target("avx2"))) void lookUpAvx2(const unsigned char *src, unsigned char *dst, size_t n,
+                                                const unsigned char *lut)
+{
+    __m256i part[16];
+    for (int k = 0; k < 16; ++k)
+        part[k] = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i *>(lut + 16 * k)));
+    const __m256i nibble = _mm256_set1_epi8(0x0f);
+    size_t i = 0;
+    for (; i + 32 <= n; i += 32) {
+        const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(src + i));
+        const __m256i low = _mm256_and_si256(x, nibble);
+        const __m256i high = _mm256_and_si256(_mm256_srli_epi16(x, 4), nibble);
+        __m256i out = _mm256_setzero_si256();
+        for (int k = 0; k < 16; ++k) {
+            const __m256i hit = _mm256_cmpeq_epi8(high, _mm256_set1_epi8(char(k)));
+            out = _mm256_or_si256(out, _mm256_and_si256(hit, _mm256_shuffle_epi8(part[k], low)));
+        }
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(dst + i), out);
+    }
+    lookUpScalar(src + i, dst + i, n - i, lut);
+}
+
+__attribute__((target("avx512f,avx512bw,avx512vbmi"))) void lookUpVbmi(const unsigned char *src,
+                                                                         unsigned char *dst, size_t n,
+                                                                         const unsigned char *lut)
+{
+    const __m512i t0 = _mm512_loadu_si512(lut);
+    const __m512i t1 = _mm512_loadu_si512(lut + 64);
+    const __m512i t2 = _mm512_loadu_si512(lut + 128);
+    const __m512i t3 = _mm512_loadu_si512(lut + 192);
+    size_t i = 0;
+    for (; i + 64 <= n; i += 64) {
+        const __m512i x = _mm512_loadu_si512(src + i);
+        const __m512i low = _mm512_permutex2var_epi8(t0, x, t1);
+        const __m512i high = _mm512_permutex2var_epi8(t2, x, t3);
+        _mm512_storeu_si512(dst + i, _mm512_mask_blend_epi8(_mm512_movepi8_mask(x), low, high));
+    }
+    lookUpScalar(src + i, dst + i, n - i, lut);
+}
+
+void lookUp(const unsigned char *src, unsigned char *dst, size_t n, const unsigned char *lut)
+{
+    static const bool vbmi = __builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("avx512bw");
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    if (vbmi)
+        lookUpVbmi(src, dst, n, lut);
+    else if (avx2)
+        lookUpAvx2(src, dst, n, lut);
+    else
+        lookUpScalar(src, dst, n, lut);
+}
+#else
+void lookUp(const unsigned char *src, unsigned char *dst, size_t n, const unsigned char *lut)
+{
+    lookUpScalar(src, dst, n, lut);
+}
+#endif
 
 // Paper colour of a colour page, from random samples of every row.
 void GetBackgroundColor(const unsigned char *bmp, int bytelines, int width, int height, RGBQUAD *color, int bpp,
@@ -158,7 +234,58 @@ bool stepTo1200(const QString &filename, bool *patched)
     return true;
 }
 
+// State of PageHandOff.
+QMutex handOffLock;
+QWaitCondition handOffDone;
+bool handOffEarly = false;
+int handOffWriting = 0;
+unsigned char *handOffCopy = nullptr;
+size_t handOffCapacity = 0;
+
 } // namespace
+
+void PageHandOff::beginJob()
+{
+    QMutexLocker lock(&handOffLock);
+    handOffEarly = true;
+}
+
+void PageHandOff::endJob()
+{
+    QMutexLocker lock(&handOffLock);
+    while (handOffWriting > 0)
+        handOffDone.wait(&handOffLock);
+    handOffEarly = false;
+    std::free(handOffCopy);
+    handOffCopy = nullptr;
+    handOffCapacity = 0;
+}
+
+const unsigned char *PageHandOff::holdCopy(const unsigned char *data, int size)
+{
+    QMutexLocker lock(&handOffLock);
+    if (!handOffEarly || !data || size <= 0)
+        return nullptr;
+    // One buffer for the whole job: a fresh page-sized block per page costs
+    // more in page faults than the copy itself.
+    if (size_t(size) > handOffCapacity) {
+        std::free(handOffCopy);
+        handOffCopy = static_cast<unsigned char *>(std::malloc(size_t(size)));
+        handOffCapacity = handOffCopy ? size_t(size) : 0;
+        if (!handOffCopy)
+            return nullptr;
+    }
+    std::memcpy(handOffCopy, data, size_t(size));
+    ++handOffWriting;
+    return handOffCopy;
+}
+
+void PageHandOff::pageDone()
+{
+    QMutexLocker lock(&handOffLock);
+    --handOffWriting;
+    handOffDone.wakeAll();
+}
 
 QString Rnd8(int x)
 {
@@ -240,6 +367,7 @@ void CSaveImageThread::buildColorTable()
     for (int i = 0; i < 256; ++i) {
         const int p = clampByte(static_cast<int>(i + (i - 127) * c));
         arrGamma_color[i] = clampByte(static_cast<int>((p - 128) * m_gamma + 128));
+        m_colorLut[i] = static_cast<unsigned char>(arrGamma_color[i]);
     }
 }
 
@@ -301,6 +429,23 @@ void CSaveImageThread::run()
         else if (ext == QStringLiteral("双层ofd"))
             ext = QStringLiteral("tif");
 
+        // With a copy of its own the writer lets the acquisition thread read
+        // the next page now; the globals are not touched after this.
+        const SANE_Parameters page = params;
+        const int pageSize = totalsize;
+        const unsigned char *pixels = PageHandOff::holdCopy(data, totalsize);
+        const bool releasedEarly = pixels != nullptr;
+        if (releasedEarly)
+            sem_post(&mutex_scan);
+        else
+            pixels = data;
+        auto release = [releasedEarly] {
+            if (releasedEarly)
+                PageHandOff::pageDone();
+            else
+                sem_post(&mutex_scan);
+        };
+
         // A page the catalogue cannot take is skipped, but the acquisition
         // thread must never be left waiting for it.
         PageCatalogue::ensureFolder();
@@ -308,7 +453,7 @@ void CSaveImageThread::run()
         int lastId = 0;
         if (!catalogue.open() || !catalogue.createTable() || !catalogue.lastId(&lastId)) {
             catalogue.close();
-            sem_post(&mutex_scan);
+            release();
             continue;
         }
         const int pageNumber = lastId + 1;
@@ -316,17 +461,16 @@ void CSaveImageThread::run()
         int insertedId = 0;
         if (!catalogue.insertPage(folder, filename, ext, mResolution) || !catalogue.lastId(&insertedId)) {
             catalogue.close();
-            sem_post(&mutex_scan);
+            release();
             continue;
         }
         catalogue.close();
 
-        const int bpp = params.format != SANE_FRAME_GRAY ? 24 : params.depth;
+        const int bpp = page.format != SANE_FRAME_GRAY ? 24 : page.depth;
         const int result = mAuto_rmgray
-            ? SaveImageFile_Autormgray(filename, params.bytes_per_line, params.pixels_per_line, params.lines, bpp,
-                                       data, totalsize)
-            : SaveImageFile(filename, params.bytes_per_line, params.pixels_per_line, params.lines, bpp, data,
-                            totalsize);
+            ? SaveImageFile_Autormgray(filename, page.bytes_per_line, page.pixels_per_line, page.lines, bpp, pixels,
+                                       pageSize)
+            : SaveImageFile(filename, page.bytes_per_line, page.pixels_per_line, page.lines, bpp, pixels, pageSize);
         if (result != 0) {
             // The row would list a page that is not there; dropping the last
             // row and renumbering keeps ids equal to list positions.
@@ -337,14 +481,14 @@ void CSaveImageThread::run()
                 catalogue.close();
             }
             emit sign_saveFailed(QStringLiteral("扫描件保存失败：%1").arg(filename));
-            sem_post(&mutex_scan);
+            release();
             continue;
         }
 
         appendUserLog(QStringLiteral("扫描件：") + filename + QStringLiteral("      状态：已保存"));
         emit scanAPage(pageNumber, filename, firstImage);
         firstImage = false;
-        sem_post(&mutex_scan);
+        release();
     }
 }
 
@@ -501,16 +645,27 @@ FIBITMAP *CSaveImageThread::grayBitmap(int bytes_line, int width, int height, co
         pal[i].rgbRed = pal[i].rgbGreen = pal[i].rgbBlue = static_cast<BYTE>(i);
         pal[i].rgbReserved = 0;
     }
+    unsigned char lut[256];
+    for (int i = 0; i < 256; ++i)
+        lut[i] = static_cast<unsigned char>(table ? table[i] : i);
     const int line = std::min<int>(FreeImage_GetLine(dib), bytes_line);
     for (int y = 0; y < height; ++y) {
         BYTE *dst = FreeImage_GetScanLine(dib, height - 1 - y);
-        const unsigned char *src = scannedRow(data, totalsize, bytes_line, y, line);
-        for (int x = 0; x < line; ++x) {
-            const int v = src ? src[x] : 255;
-            dst[x] = static_cast<BYTE>(table ? table[v] : v);
-        }
+        grayRow(scannedRow(data, totalsize, bytes_line, y, line), line, table ? lut : nullptr, dst);
     }
     return dib;
+}
+
+// A grey row through the table; a row past the end of the page is white.
+void CSaveImageThread::grayRow(const unsigned char *src, int line, const unsigned char *lut, unsigned char *dst)
+{
+    if (!src) {
+        std::memset(dst, lut ? lut[255] : 255, size_t(line));
+    } else if (lut) {
+        lookUp(src, dst, size_t(line), lut);
+    } else {
+        std::memcpy(dst, src, size_t(line));
+    }
 }
 
 FIBITMAP *CSaveImageThread::colorBitmap(int bytes_line, int width, int height, const unsigned char *data,
@@ -519,31 +674,80 @@ FIBITMAP *CSaveImageThread::colorBitmap(int bytes_line, int width, int height, c
     FIBITMAP *dib = FreeImage_Allocate(width, height, 24);
     if (!dib)
         return nullptr;
-    const int tolerance = mBackground_processing_sensitivity * 15 + 30;
-    const RGBQUAD fill = mBackground_processing_setting == 1 ? m_rgb : RGBQUAD{255, 255, 255, 0};
     const int pixels = std::min(width, bytes_line / 3);
     for (int y = 0; y < height; ++y) {
         BYTE *dst = FreeImage_GetScanLine(dib, height - 1 - y);
-        const unsigned char *src = scannedRow(data, totalsize, bytes_line, y, pixels * 3);
-        for (int x = 0; x < width; ++x) {
-            int r = 255, g = 255, b = 255;
-            if (src && x < pixels) {
-                r = src[3 * x];
-                g = src[3 * x + 1];
-                b = src[3 * x + 2];
-            }
-            if (mBackground_processing != 0 && std::abs(r - m_rgb.rgbRed) < tolerance
-                && std::abs(g - m_rgb.rgbGreen) < tolerance && std::abs(b - m_rgb.rgbBlue) < tolerance) {
-                r = fill.rgbRed;
-                g = fill.rgbGreen;
-                b = fill.rgbBlue;
-            }
-            dst[3 * x + FI_RGBA_BLUE] = static_cast<BYTE>(arrGamma_color[b]);
-            dst[3 * x + FI_RGBA_GREEN] = static_cast<BYTE>(arrGamma_color[g]);
-            dst[3 * x + FI_RGBA_RED] = static_cast<BYTE>(arrGamma_color[r]);
-        }
+        colorRow(scannedRow(data, totalsize, bytes_line, y, pixels * 3), pixels, width, true, dst);
     }
     return dib;
+}
+
+// One colour row through the tone table, as blue, green, red (FreeImage) or
+// red, green, blue (libjpeg). Pixels past the scanned ones, or a whole row
+// past the end of the page, are white.
+void CSaveImageThread::colorRow(const unsigned char *src, int pixels, int width, bool bgr, unsigned char *dst) const
+{
+    const int r0 = bgr ? FI_RGBA_RED : 0;
+    const int g0 = bgr ? FI_RGBA_GREEN : 1;
+    const int b0 = bgr ? FI_RGBA_BLUE : 2;
+    const int scanned = src ? pixels : 0;
+    if (mBackground_processing == 0) {
+        // Without background handling every byte goes through the same table.
+        if (!bgr) {
+            lookUp(src, dst, size_t(3) * scanned, m_colorLut);
+        } else {
+            for (int x = 0; x < scanned; ++x) {
+                dst[3 * x + r0] = m_colorLut[src[3 * x]];
+                dst[3 * x + g0] = m_colorLut[src[3 * x + 1]];
+                dst[3 * x + b0] = m_colorLut[src[3 * x + 2]];
+            }
+        }
+        if (scanned < width)
+            std::memset(dst + 3 * scanned, m_colorLut[255], size_t(3) * (width - scanned));
+        return;
+    }
+    const int tolerance = mBackground_processing_sensitivity * 15 + 30;
+    const RGBQUAD fill = mBackground_processing_setting == 1 ? m_rgb : RGBQUAD{255, 255, 255, 0};
+    for (int x = 0; x < width; ++x) {
+        int r = 255, g = 255, b = 255;
+        if (x < scanned) {
+            r = src[3 * x];
+            g = src[3 * x + 1];
+            b = src[3 * x + 2];
+        }
+        if (std::abs(r - m_rgb.rgbRed) < tolerance && std::abs(g - m_rgb.rgbGreen) < tolerance
+            && std::abs(b - m_rgb.rgbBlue) < tolerance) {
+            r = fill.rgbRed;
+            g = fill.rgbGreen;
+            b = fill.rgbBlue;
+        }
+        dst[3 * x + r0] = m_colorLut[r];
+        dst[3 * x + g0] = m_colorLut[g];
+        dst[3 * x + b0] = m_colorLut[b];
+    }
+}
+
+// Unrotated JPEG pages go to libjpeg row by row, without a page bitmap; the
+// bytes are those FreeImage would write. False when this path does not
+// apply or the write failed (then FreeImage does not try again).
+bool CSaveImageThread::saveJpegDirect(const QString &filename, int bytes_line, int width, int height, int bpp,
+                                      const unsigned char *data, int totalsize, const int *grayTable) const
+{
+    const int quality = JpegPageWriter::qualityOfFlags(mImageQuality);
+    const unsigned dpm = dotsPerMeter(mResolution);
+    if (bpp == 8) {
+        unsigned char lut[256];
+        for (int i = 0; i < 256; ++i)
+            lut[i] = static_cast<unsigned char>(grayTable ? grayTable[i] : i);
+        const int line = std::min(width, bytes_line);
+        return JpegPageWriter::write(filename, width, height, 1, dpm, dpm, quality, [&](int y, unsigned char *row) {
+            grayRow(scannedRow(data, totalsize, bytes_line, y, line), line, grayTable ? lut : nullptr, row);
+        });
+    }
+    const int pixels = std::min(width, bytes_line / 3);
+    return JpegPageWriter::write(filename, width, height, 3, dpm, dpm, quality, [&](int y, unsigned char *row) {
+        colorRow(scannedRow(data, totalsize, bytes_line, y, pixels * 3), pixels, width, false, row);
+    });
 }
 
 int CSaveImageThread::finishPage(const QString &filename)
@@ -595,14 +799,16 @@ int CSaveImageThread::SaveImageFile(const QString &filename, int bytes_line, int
         return finishPage(filename);
     }
 
-    FIBITMAP *dib = nullptr;
-    if (bpp == 8) {
-        dib = grayBitmap(bytes_line, width, height, data, totalsize, m_Imprevention ? arrGamma_color : nullptr);
-    } else {
-        GetBackgroundColor(data, params.bytes_per_line, params.pixels_per_line, params.lines, &m_rgb, bpp,
-                           totalsize);
-        dib = colorBitmap(bytes_line, width, height, data, totalsize);
+    const int *grayTable = m_Imprevention ? arrGamma_color : nullptr;
+    if (bpp == 24)
+        GetBackgroundColor(data, bytes_line, width, height, &m_rgb, bpp, totalsize);
+    if (fif == FIF_JPEG && mRotate == 0 && JpegPageWriter::qualityOfFlags(mImageQuality) > 0) {
+        if (!saveJpegDirect(filename, bytes_line, width, height, bpp, data, totalsize, grayTable))
+            return -1;
+        return finishPage(filename);
     }
+    FIBITMAP *dib = bpp == 8 ? grayBitmap(bytes_line, width, height, data, totalsize, grayTable)
+                             : colorBitmap(bytes_line, width, height, data, totalsize);
     if (!dib || !applyRotation(&dib))
         return -1;
     const bool ok = saveBitmap(dib, filename, fif == FIF_JPEG ? mImageQuality : 0);

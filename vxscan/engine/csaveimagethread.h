@@ -15,6 +15,26 @@
 // draws other digits.
 QString Rnd8(int x);
 
+// Lets the page writer release the acquisition thread (mutex_scan) as soon as
+// it holds its own copy of the page, so that the next page is read while this
+// one is written. The acquisition thread allows it for a job and, before the
+// job ends, waits until the writer has finished the last page; any other
+// party handing pages over keeps the plain protocol.
+class PageHandOff
+{
+public:
+    // Acquisition thread, before the first page of a job.
+    static void beginJob();
+    // Acquisition thread: waits until no page is being written, then ends
+    // the early release and frees the writer's copy.
+    static void endJob();
+    // Writer: a copy of the page in a buffer kept for the job, counted as
+    // being written until pageDone(); null when no early release is allowed
+    // or the copy cannot be made.
+    static const unsigned char *holdCopy(const unsigned char *data, int size);
+    static void pageDone();
+};
+
 // The page writer: sleeps until the acquisition thread hands over a page
 // (mutex_save), names it, catalogues it, writes the image file, logs and
 // announces it, and releases the acquisition thread (mutex_scan).
@@ -68,6 +88,10 @@ private:
     FIBITMAP *grayBitmap(int bytes_line, int width, int height, const unsigned char *data, int totalsize,
                          const int *table) const;
     FIBITMAP *colorBitmap(int bytes_line, int width, int height, const unsigned char *data, int totalsize) const;
+    void colorRow(const unsigned char *src, int pixels, int width, bool bgr, unsigned char *dst) const;
+    static void grayRow(const unsigned char *src, int line, const unsigned char *lut, unsigned char *dst);
+    bool saveJpegDirect(const QString &filename, int bytes_line, int width, int height, int bpp,
+                        const unsigned char *data, int totalsize, const int *grayTable) const;
     int finishPage(const QString &filename);
 
     bool mAuto_rmgray = true;
@@ -91,6 +115,8 @@ private:
 
     int arrGamma_color[256] = {};
     int arrGamma_gray[256] = {};
+    // arrGamma_color as bytes, for the pixel loops.
+    unsigned char m_colorLut[256] = {};
     std::function<QDateTime()> m_clock;
 };
 

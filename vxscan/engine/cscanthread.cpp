@@ -1,5 +1,6 @@
 #include "cscanthread.h"
 
+#include "csaveimagethread.h"
 #include "cscanthreadglobals.h"
 #include "pagecatalogue.h"
 #include "setparamglobals.h"
@@ -207,6 +208,11 @@ void CScanThread::runJob()
         if (mDevice)
             sane_cancel(mDevice);
     };
+    // One page buffer for the job, grown when a page needs more: a fresh
+    // page-sized block per page costs more in page faults than the reading.
+    unsigned char *buffer = nullptr;
+    size_t capacity = 0;
+    PageHandOff::beginJob();
 
     for (;;) {
         if (page_to_scan != 0 && i >= page_to_scan) {
@@ -282,16 +288,17 @@ void CScanThread::runJob()
             break;
         }
         const qint64 size = qint64(params.lines) * params.bytes_per_line;
-        auto *buffer = size <= INT_MAX ? static_cast<unsigned char *>(std::malloc(size_t(size))) : nullptr;
+        if (size > qint64(capacity)) {
+            std::free(buffer);
+            buffer = size <= INT_MAX ? static_cast<unsigned char *>(std::malloc(size_t(size))) : nullptr;
+            capacity = buffer ? size_t(size) : 0;
+        }
         if (!buffer) {
             ScanErrorCode(SANE_STATUS_NO_MEM);
             failed = true;
             break;
         }
         totalsize = int(size);
-        // White, so that a page that ends early has a clean tail (a set bit
-        // is black at 1 bit).
-        std::memset(buffer, params.depth == 1 ? 0x00 : 0xFF, size_t(size));
 
         int p = 0;
         readStatus = SANE_STATUS_GOOD;
@@ -311,10 +318,13 @@ void CScanThread::runJob()
             } while (readStatus == SANE_STATUS_GOOD && len > 0);
         }
         if (readStatus != SANE_STATUS_GOOD && readStatus != SANE_STATUS_EOF) {
-            std::free(buffer);
             failed = true;
             break;
         }
+        // A page that ended early gets a white tail (a set bit is black at
+        // 1 bit).
+        if (p < totalsize)
+            std::memset(buffer + p, params.depth == 1 ? 0x00 : 0xFF, size_t(totalsize - p));
 
         data = buffer;
         sem_post(&mutex_save);
@@ -322,9 +332,12 @@ void CScanThread::runJob()
         emit sign_scanNum(i + 1);
         waitScanSemaphore();
         data = nullptr;
-        std::free(buffer);
         ++i;
     }
+    std::free(buffer);
+    // The writer may still be writing the last page; the end of the job
+    // (progress, repeat countdown, shutdown) follows only once it is done.
+    PageHandOff::endJob();
 
     firstImage = false;
     emit test_progress(false);

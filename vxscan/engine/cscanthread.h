@@ -88,7 +88,9 @@ private:
     QByteArray mFiletype = QByteArrayLiteral("jpg");
     void *mDevice = nullptr;
     // Guarded by scan_mutex.
-    std::atomic<bool> m_idle{false};
+    // Idle until a job is asked for, also before the thread first runs: a
+    // job asked for early waits in m_jobRequested.
+    std::atomic<bool> m_idle{true};
     bool m_jobRequested = false;
 };
 

@@ -1,0 +1,24 @@
+#ifndef JPEGPAGEWRITER_H
+#define JPEGPAGEWRITER_H
+
+#include <QString>
+
+#include <functional>
+
+// Writes a page as JPEG straight through libjpeg, producing the same bytes as
+// FreeImage's JPEG save of the same pixels, flags and dots per metre, but
+// without a whole-page bitmap and FreeImage's per-row copy and channel swap.
+namespace JpegPageWriter {
+
+// libjpeg quality for FreeImage's JPEG save flags, or -1 for flags this
+// writer does not reproduce (subsampling, progressive, optimised, baseline).
+int qualityOfFlags(int flags);
+
+// components: 1 (grey) or 3 (red, green, blue). fillRow(y, row) fills
+// scanned row y (top first) with width * components bytes.
+bool write(const QString &filename, int width, int height, int components, unsigned dotsPerMeterX,
+           unsigned dotsPerMeterY, int quality, const std::function<void(int, unsigned char *)> &fillRow);
+
+} // namespace JpegPageWriter
+
+#endif
