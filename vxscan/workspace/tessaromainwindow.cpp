@@ -147,6 +147,7 @@ TessaroMainwindow::TessaroMainwindow(QWidget *parent)
     connect(m_output, &SelectFromatOutput::progress_convert_imagename, this,
             &TessaroMainwindow::progress_convert_imagename);
     connect(m_progressdlg, &ProgressDialog::convert_cancled, m_output, &SelectFromatOutput::cancel_convert);
+    connect(m_output, &SelectFromatOutput::sign_convertFailed, this, &TessaroMainwindow::showSaveFailure);
     connect(m_scanThread, &CScanThread::test_progress, m_scanProgress, &ScanProgress::test_view_progress);
     connect(m_scanThread, &CScanThread::sign_scanNum, m_scanProgress, &ScanProgress::solt_scanNum);
     connect(m_scanProgress, &ScanProgress::showscannerui, this, &TessaroMainwindow::showscanner);
@@ -354,7 +355,6 @@ void TessaroMainwindow::getselectedRect(QRect, int) {}
 void TessaroMainwindow::getselectedSplitPoint(QPoint, int) {}
 void TessaroMainwindow::slot_advanceimage_processing(QString) {}
 void TessaroMainwindow::mImagemagick(int) {}
-void TessaroMainwindow::saveas_ofd_tiff() {}
 void TessaroMainwindow::on_ripewight_triggered() {}
 void TessaroMainwindow::on_correct_triggered() {}
 void TessaroMainwindow::on_clearblackline_triggered() {}

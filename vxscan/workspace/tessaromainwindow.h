@@ -36,6 +36,7 @@ class WaitingDialog;
 class TessaroMainwindow : public QMainWindow
 {
     Q_OBJECT
+    friend class TestExport;
     friend class TestMainWindow;
     friend class TestPageList;
     friend class TestScanJob;
