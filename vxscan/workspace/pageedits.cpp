@@ -414,8 +414,7 @@ EditResult crop(const QString &source, const QString &format, int x, int y, int 
     const unsigned dpmX = FreeImage_GetDotsPerMeterX(dib);
     const unsigned dpmY = FreeImage_GetDotsPerMeterY(dib);
     const unsigned depth = FreeImage_GetBPP(dib);
-    FIBITMAP *piece =
-        FreeImage_Copy(dib, area.x, area.y, area.x + area.width, area.y + area.height);
+    FIBITMAP *piece = FreeImage_Copy(dib, area.x, area.y, area.x + area.width, area.y + area.height);
     FreeImage_Unload(dib);
     if (piece && depth == 1) {
         // A cropped 1-bit page becomes 8-bit grey.

@@ -104,8 +104,7 @@ int TessaroMainwindow::plx_Rotate(const QString &filename, int rotate)
 int TessaroMainwindow::plx_WipeWhite(const QString &filename, int pos_x, int pos_y, int width, int height, int red,
                                      int green, int blue)
 {
-    const PageEdits::EditResult result =
-        runEdit(filename, [&](const QString &from, const QString &format) {
+    const PageEdits::EditResult result = runEdit(filename, [&](const QString &from, const QString &format) {
         return PageEdits::wipe(from, format, pos_x, pos_y, width, height, red, green, blue);
     });
     return result.missed ? 0 : 1;
@@ -121,8 +120,7 @@ int TessaroMainwindow::plx_ClearSide(const QString &filename, int pos_x, int pos
 
 int TessaroMainwindow::plx_imageCut(const QString &filename, int pos_x, int pos_y, int width, int height)
 {
-    const PageEdits::EditResult result =
-        runEdit(filename, [&](const QString &from, const QString &format) {
+    const PageEdits::EditResult result = runEdit(filename, [&](const QString &from, const QString &format) {
         return PageEdits::crop(from, format, pos_x, pos_y, width, height);
     });
     return result.missed ? 0 : 1;
