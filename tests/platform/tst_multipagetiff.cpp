@@ -2,7 +2,7 @@
 // black-and-white pages as CCITT G4, others LZW, each page keeping its depth;
 // the file reads back through libtiff, FreeImage, Qt and tiffinfo.
 #include "multipagetiff.h"
-#include "pagefixtures.h"
+#include "testpages.h"
 
 #include <QFile>
 #include <QImageReader>

@@ -2,7 +2,7 @@
 // dpi, JPEG files embedded byte for byte, black-and-white pages as CCITT,
 // the rest Flate, pixels the right way round; failures throw and leave no
 // file behind.
-#include "pagefixtures.h"
+#include "testpages.h"
 #include "pdflib.h"
 
 #include <QFile>

@@ -2,7 +2,7 @@
 // sequences, naming, cancel, unreadable pages) and the window's export
 // command with its file dialog, progress dialog and error box.
 #include "modalanswerer.h"
-#include "pagefixtures.h"
+#include "testpages.h"
 #include "progressdialog.h"
 #include "remaintime.h"
 #include "sanesandbox.h"

@@ -2,6 +2,7 @@
 #define ADVANCEIMAGEPROCESSING_H
 
 #include <QDialog>
+#include <QImage>
 #include <QString>
 
 // The image adjustment dialog.
@@ -10,6 +11,10 @@ class AdvanceImageProcessing : public QDialog
     Q_OBJECT
 public:
     explicit AdvanceImageProcessing(QWidget *parent = nullptr);
+
+    void setTabEnable(int index);
+    void setCurImage(QString img);
+    QImage getCurImage();
 
 signals:
     void sign_advanceimage_processing(QString cache);

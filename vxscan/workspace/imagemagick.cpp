@@ -4,3 +4,11 @@ imagemagick::imagemagick(QWidget *parent)
     : QDialog(parent)
 {
 }
+
+void imagemagick::setImage(QString)
+{
+}
+
+void imagemagick::setrotate(int)
+{
+}

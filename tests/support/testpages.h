@@ -1,5 +1,5 @@
-#ifndef PAGEFIXTURES_H
-#define PAGEFIXTURES_H
+#ifndef TESTPAGES_H
+#define TESTPAGES_H
 
 #include <QByteArray>
 #include <QString>

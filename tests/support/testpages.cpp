@@ -1,4 +1,4 @@
-#include "pagefixtures.h"
+#include "testpages.h"
 
 #include <QFile>
 
