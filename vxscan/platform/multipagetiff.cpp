@@ -2,11 +2,10 @@
 
 #include "decodedpage.h"
 #include "jpegheader.h"
+#include "mappedfile.h"
 
 #include <tiffio.h>
 
-#include <cstdio>
-#include <sys/stat.h>
 #include <vector>
 
 namespace {
@@ -23,21 +22,6 @@ void setResolution(TIFF *tif, double dpiX, double dpiY)
     TIFFSetField(tif, TIFFTAG_XRESOLUTION, float(dpiX));
     TIFFSetField(tif, TIFFTAG_YRESOLUTION, float(dpiY));
     TIFFSetField(tif, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
-}
-
-bool readWholeFile(const std::string &path, std::vector<unsigned char> *bytes)
-{
-    FILE *f = std::fopen(path.c_str(), "rb");
-    if (!f)
-        return false;
-    struct stat st;
-    bool ok = ::fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0;
-    if (ok) {
-        bytes->resize(size_t(st.st_size));
-        ok = std::fread(bytes->data(), 1, bytes->size(), f) == bytes->size();
-    }
-    std::fclose(f);
-    return ok;
 }
 
 } // namespace
@@ -92,8 +76,8 @@ bool MultiPageTiff::appendJpeg(const std::string &imagePath, bool *handled)
         && validSubsampling(h.lumaH) && validSubsampling(h.lumaV);
     if (!grey && !ycbcr)
         return false;
-    std::vector<unsigned char> bytes;
-    if (!readWholeFile(imagePath, &bytes))
+    MappedFile bytes;
+    if (!bytes.map(imagePath))
         return false; // the decoder's attempt names the page
     *handled = true;
 
@@ -110,7 +94,8 @@ bool MultiPageTiff::appendJpeg(const std::string &imagePath, bool *handled)
         TIFFSetField(tif, TIFFTAG_YCBCRSUBSAMPLING, uint16_t(h.lumaH), uint16_t(h.lumaV));
     TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, uint32_t(h.height));
     setResolution(tif, h.dpiX, h.dpiY);
-    if (TIFFWriteRawStrip(tif, 0, bytes.data(), tmsize_t(bytes.size())) != tmsize_t(bytes.size()))
+    if (TIFFWriteRawStrip(tif, 0, const_cast<unsigned char *>(bytes.data()), tmsize_t(bytes.size()))
+        != tmsize_t(bytes.size()))
         return fail(WriteFailed);
     return true;
 }

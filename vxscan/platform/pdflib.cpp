@@ -85,6 +85,7 @@ struct PDFlib::Private
     int pages = 0;
     // The image whose data could not be produced while writing.
     std::string failedFile;
+    std::vector<unsigned char> readBuffer;
 
     void discardOutput()
     {
@@ -130,28 +131,28 @@ struct PDFlib::Private
             }
             stream.getDict().replaceKey("/Decode", decode);
         }
-        // The file's own bytes, read when the document is written.
+        // The file's own bytes, read when the document is written, in one
+        // piece: the writer keeps each stream whole anyway, and one read into
+        // a reused buffer spares it growing its copy step by step.
         std::string *failed = &failedFile;
+        std::vector<unsigned char> *buffer = &readBuffer;
         stream.replaceStreamData(
-            [filename, size, failed](Pipeline *p) {
+            [filename, size, failed, buffer](Pipeline *p) {
                 FILE *f = std::fopen(filename.c_str(), "rb");
                 if (!f) {
                     *failed = filename;
                     throw Exception("cannot read image", filename);
                 }
-                std::vector<unsigned char> buf(1 << 16);
-                long total = 0;
-                size_t n;
-                while ((n = std::fread(buf.data(), 1, buf.size(), f)) > 0) {
-                    p->write(buf.data(), n);
-                    total += long(n);
-                }
+                buffer->resize(size_t(size) + 1);
+                const size_t n = std::fread(buffer->data(), 1, buffer->size(), f);
                 const bool bad = std::ferror(f) != 0;
                 std::fclose(f);
-                if (bad || total != size) {
+                // One byte more than expected would mean the file grew.
+                if (bad || n != size_t(size)) {
                     *failed = filename;
                     throw Exception("image changed or unreadable", filename);
                 }
+                p->write(buffer->data(), n);
                 p->finish();
             },
             QPDFObjectHandle::newName("/DCTDecode"), QPDFObjectHandle::newNull());
