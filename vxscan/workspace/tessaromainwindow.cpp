@@ -134,6 +134,7 @@ TessaroMainwindow::TessaroMainwindow(QWidget *parent)
             &TessaroMainwindow::progress_convert_imagename);
     connect(m_progressdlg, &ProgressDialog::convert_cancled, m_output, &SelectFromatOutput::cancel_convert);
     connect(m_output, &SelectFromatOutput::sign_convertFailed, this, &TessaroMainwindow::showSaveFailure);
+    connect(m_scanThread, &CScanThread::sign_convertFailed, this, &TessaroMainwindow::showSaveFailure);
     connect(m_scanThread, &CScanThread::test_progress, m_scanProgress, &ScanProgress::test_view_progress);
     connect(m_scanThread, &CScanThread::sign_scanNum, m_scanProgress, &ScanProgress::solt_scanNum);
     connect(m_scanProgress, &ScanProgress::showscannerui, this, &TessaroMainwindow::showscanner);
