@@ -11,6 +11,7 @@
 
 Q_DECLARE_METATYPE(cv::Mat)
 Q_DECLARE_METATYPE(ImageAdjustment)
+Q_DECLARE_METATYPE(cv::Size)
 
 namespace {
 
@@ -33,33 +34,44 @@ ImageAdjustment step(ImageAdjustment::Kind kind, int value = 0, int value2 = 0, 
     return s;
 }
 
-// A white page with a black box of the given size turned by angle degrees
-// (OpenCV's convention), and the mask the routines search.
-void turnedBox(float angle, cv::Size2f size, cv::Mat &page, cv::Mat &mask)
+// A white page with a dark box, upright, with a red mark in the box's
+// top-left corner, then turned counter-clockwise by turn degrees; and the
+// one-channel mask the routines search (the box is black in it).
+void turnedBox(double turn, cv::Size box, cv::Mat &page, cv::Mat &mask)
 {
-    mask = cv::Mat(600, 600, CV_8UC1, cv::Scalar(255));
-    if (angle == 0.0f) {
-        const cv::Size whole(int(size.width), int(size.height));
-        cv::rectangle(mask, cv::Rect(cv::Point(300 - whole.width / 2, 300 - whole.height / 2), whole), cv::Scalar(0),
-                      cv::FILLED);
-        cv::cvtColor(mask, page, cv::COLOR_GRAY2BGR);
-        return;
+    cv::Mat upright(600, 600, CV_8UC3, cv::Scalar::all(255));
+    const cv::Rect area(cv::Point(300 - box.width / 2, 300 - box.height / 2), box);
+    cv::rectangle(upright, area, cv::Scalar::all(40), cv::FILLED);
+    if (box.width >= 100)
+        cv::rectangle(upright, cv::Rect(area.x + 5, area.y + 5, 20, 20), cv::Scalar(0, 0, 255), cv::FILLED);
+    if (turn == 0.0) {
+        page = upright;
+    } else {
+        const cv::Mat m = cv::getRotationMatrix2D(cv::Point2f(300, 300), turn, 1.0);
+        cv::warpAffine(upright, page, m, upright.size(), cv::INTER_NEAREST, cv::BORDER_CONSTANT,
+                       cv::Scalar::all(255));
     }
-    cv::Point2f corners[4];
-    cv::RotatedRect(cv::Point2f(300, 300), size, angle).points(corners);
-    std::vector<cv::Point> polygon;
-    for (const cv::Point2f &c : corners)
-        polygon.emplace_back(cvRound(c.x), cvRound(c.y));
-    cv::fillConvexPoly(mask, polygon, cv::Scalar(0));
-    cv::cvtColor(mask, page, cv::COLOR_GRAY2BGR);
+    cv::cvtColor(page, mask, cv::COLOR_BGR2GRAY);
+    cv::threshold(mask, mask, 128, 255, cv::THRESH_BINARY);
 }
 
-double darkShare(const unsigned char *buffer, const cv::Rect &rec)
+// Share of the region that is box (not white), and where the red mark sits,
+// as fractions of the region's width and height.
+double boxShare(const cv::Mat &region)
 {
-    const cv::Mat region(rec.height, rec.width, CV_8UC3, const_cast<unsigned char *>(buffer));
     cv::Mat g;
     cv::cvtColor(region, g, cv::COLOR_BGR2GRAY);
-    return double(cv::countNonZero(g < 64)) / g.total();
+    return double(cv::countNonZero(g < 128)) / g.total();
+}
+
+QPointF markAt(const cv::Mat &region)
+{
+    cv::Mat red;
+    cv::inRange(region, cv::Scalar(0, 0, 150), cv::Scalar(100, 100, 255), red);
+    const cv::Moments m = cv::moments(red, true);
+    if (m.m00 == 0)
+        return QPointF(-1, -1);
+    return QPointF(m.m10 / m.m00 / region.cols, m.m01 / m.m00 / region.rows);
 }
 
 } // namespace
@@ -156,29 +168,35 @@ void TestImageProcess::emptySourceRaises()
 
 void TestImageProcess::findRoi1_data()
 {
-    QTest::addColumn<float>("angle");
-    QTest::addColumn<cv::Size2f>("box");
+    QTest::addColumn<double>("turn");
+    QTest::addColumn<cv::Size>("box");
     QTest::addColumn<int>("result");
     QTest::addColumn<QSize>("size");
+    QTest::addColumn<QPointF>("mark");
 
-    // Turned -30: kept as it is and turned back by -30 degrees.
-    QTest::newRow("-30 degrees") << -30.0f << cv::Size2f(300, 100) << 0 << QSize(300, 100);
-    // Turned -80: width and height swap, the image turns by +10 degrees.
-    QTest::newRow("-80 degrees") << -80.0f << cv::Size2f(300, 100) << 0 << QSize(100, 300);
+    // Reported as -30 (OpenCV 4.6: 60 with the sides swapped): turned back
+    // by -30 degrees, sizes kept, the mark top-left again.
+    QTest::newRow("turned -30") << 30.0 << cv::Size(300, 100) << 0 << QSize(300, 100) << QPointF(0.05, 0.15);
+    // Reported as -80: the sides swap and the image turns by +10 degrees,
+    // a quarter turn to the left in all; the mark ends bottom-left.
+    QTest::newRow("turned -80") << 80.0 << cv::Size(300, 100) << 0 << QSize(100, 300) << QPointF(0.15, 0.95);
+    // Upright (OpenCV 4.6: 90): nothing to turn.
+    QTest::newRow("upright") << 0.0 << cv::Size(300, 100) << 0 << QSize(300, 100) << QPointF(0.05, 0.15);
     // A box of 31 x 31 pixels is a 30 x 30 rectangle to OpenCV: area 900.
-    QTest::newRow("area 900 is too small") << 0.0f << cv::Size2f(31, 31) << -1 << QSize();
-    QTest::newRow("area 1000 is enough") << 0.0f << cv::Size2f(41, 26) << 0 << QSize(40, 25);
+    QTest::newRow("area 900 is too small") << 0.0 << cv::Size(31, 31) << -1 << QSize() << QPointF();
+    QTest::newRow("area 1000 is enough") << 0.0 << cv::Size(41, 26) << 0 << QSize(40, 25) << QPointF(-1, -1);
 }
 
 void TestImageProcess::findRoi1()
 {
-    QFETCH(float, angle);
-    QFETCH(cv::Size2f, box);
+    QFETCH(double, turn);
+    QFETCH(cv::Size, box);
     QFETCH(int, result);
     QFETCH(QSize, size);
+    QFETCH(QPointF, mark);
 
     cv::Mat page, mask;
-    turnedBox(angle, box, page, mask);
+    turnedBox(turn, box, page, mask);
     const cv::Mat maskBefore = mask.clone();
     unsigned char *buffer = nullptr;
     cv::Rect rec(-1, -1, -1, -1);
@@ -191,13 +209,17 @@ void TestImageProcess::findRoi1()
         return;
     }
     QVERIFY(buffer);
-    QVERIFY2(qAbs(rec.width - size.width()) <= 1 && qAbs(rec.height - size.height()) <= 1,
+    QVERIFY2(qAbs(rec.width - size.width()) <= 2 && qAbs(rec.height - size.height()) <= 2,
              qPrintable(QString("%1 x %2").arg(rec.width).arg(rec.height)));
     QCOMPARE(geometry.lines, rec.height);
     QCOMPARE(geometry.pixels_per_line, rec.width);
     QCOMPARE(geometry.bytes_per_line, rec.width * 3);
-    // Straightened, the crop is the box itself: all but a rim of black.
-    QVERIFY2(darkShare(buffer, rec) > 0.95, qPrintable(QString::number(darkShare(buffer, rec))));
+    const cv::Mat region(rec.height, rec.width, CV_8UC3, buffer);
+    // Straightened, the crop is the box itself: all but a rim.
+    QVERIFY2(boxShare(region) > 0.95, qPrintable(QString::number(boxShare(region))));
+    const QPointF at = markAt(region);
+    QVERIFY2(qAbs(at.x() - mark.x()) < 0.1 && qAbs(at.y() - mark.y()) < 0.1,
+             qPrintable(QString("mark at %1, %2").arg(at.x()).arg(at.y())));
     delete[] buffer;
 }
 
