@@ -1,7 +1,7 @@
 // The adjustment dialog and the manual deskew window, driven through their
 // widgets on small page files in a private HOME.
 #include "advanceimageprocessing.h"
-#include "cscanthreadglobals.h"
+#include "scanstate.h"
 #include "formchild.h"
 #include "imageadjust.h"
 #include "imagemagick.h"

@@ -1,6 +1,6 @@
 // The tone and filter steps of the adjustment dialog and the region, buffer
 // and PNM routines, on tiny matrices and synthetic pages.
-#include "cscanthreadglobals.h"
+#include "scanstate.h"
 #include "imageadjust.h"
 #include "imageprocess.h"
 

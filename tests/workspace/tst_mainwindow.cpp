@@ -6,9 +6,9 @@
 #include "modalanswerer.h"
 #include "myscrollarea.h"
 #include "sanesandbox.h"
+#include "scanstate.h"
 #include "selectfromatoutput.h"
 #include "setparam.h"
-#include "tessaroglobals.h"
 #include "tessaromainwindow.h"
 #include "ui_tessaromainwindow.h"
 

@@ -1,7 +1,7 @@
 #ifndef IMAGEPROCESS_H
 #define IMAGEPROCESS_H
 
-#include "cscanthreadglobals.h"
+#include "scanstate.h"
 
 #include <opencv2/core.hpp>
 

@@ -12,6 +12,7 @@
 #include "progressdialog.h"
 #include "scandelay.h"
 #include "scanprogress.h"
+#include "scanstate.h"
 #include "searchscanner.h"
 #include "selectfromatoutput.h"
 #include "setparam.h"
@@ -35,21 +36,6 @@
 
 #include <algorithm>
 
-SANE_Handle device = nullptr;
-const SANE_Device **device_list = nullptr;
-QString current_model;
-QString current_name;
-QMap<QString, QString> curent_scan_map;
-
-QString m_file_path;
-bool firstImage = false;
-int index_pdf_ofd = 0;
-bool dorvik_dri = false;
-
-sem_t mutex_save;
-sem_t mutex_scan;
-QMutex scan_mutex;
-QWaitCondition scan_mutex_wait;
 QMutex mutex_saveas;
 QWaitCondition saveas_mutex_wait;
 
