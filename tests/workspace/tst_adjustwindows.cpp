@@ -286,6 +286,8 @@ void TestAdjustWindows::unreadablePageIsRefused()
         answerer.press("OK");
         m_dialog->setTabEnable(GAMMA);
         QVERIFY(!m_dialog->setCurImage(path));
+        m_dialog->show();
+        QVERIFY(!m_dialog->isVisible());
         QCOMPARE(answerer.seen().size(), 1);
         QCOMPARE(answerer.seen().at(0).title, QString("提示"));
         QCOMPARE(answerer.seen().at(0).text, QString("无法读取图像文件"));

@@ -116,6 +116,13 @@ bool AdvanceImageProcessing::setCurImage(QString img)
     return true;
 }
 
+void AdvanceImageProcessing::setVisible(bool visible)
+{
+    if (visible && m_curMat.empty())
+        return;
+    QDialog::setVisible(visible);
+}
+
 QImage AdvanceImageProcessing::getCurImage()
 {
     return m_curImage;
@@ -450,4 +457,9 @@ void AdvanceImageProcessing::closeEvent(QCloseEvent *event)
 {
     leave();
     event->accept();
+}
+
+void AdvanceImageProcessing::reject()
+{
+    close();
 }

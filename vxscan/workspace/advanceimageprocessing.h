@@ -42,11 +42,16 @@ public:
     void imageBlur(int s);
     void imagebilateral(int s);
 
+    // Without a page there is nothing to adjust: the dialog stays hidden.
+    void setVisible(bool visible) override;
+
 signals:
     void sign_advanceimage_processing(QString cache);
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    // Escape leaves the dialog the way Cancel does.
+    void reject() override;
 
 private slots:
     void on_saveImage_clicked();
