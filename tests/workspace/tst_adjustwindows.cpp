@@ -99,6 +99,16 @@ void TestAdjustWindows::tabsFollowTheTool()
     QVERIFY(!tabs->isTabEnabled(GAMMA));
     QCOMPARE(tabs->tabText(GAMMA), QString());
 
+    // Escape leaves the way Cancel does: the tab put away, the sliders back.
+    m_dialog->setTabEnable(GAMMA);
+    QVERIFY(m_dialog->setCurImage(m_flatPage));
+    m_dialog->show();
+    child<QScrollBar>(m_dialog.data(), "gamma_slider")->setValue(150);
+    QTest::keyClick(m_dialog.data(), Qt::Key_Escape);
+    QVERIFY(!m_dialog->isVisible());
+    QVERIFY(!tabs->isTabEnabled(GAMMA));
+    QCOMPARE(child<QScrollBar>(m_dialog.data(), "gamma_slider")->value(), 100);
+
     // Only the tab enabled last is put away.
     for (int tab : {COLOR_CORRECT, GAMMA, BANDC})
         m_dialog->setTabEnable(tab);
