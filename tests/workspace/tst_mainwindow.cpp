@@ -234,6 +234,13 @@ void TestMainWindow::adjustmentJoinsTheUndoList()
     QVERIFY(!m_window->ui->action_split_lr->isEnabled());
     QCOMPARE(QImage(copy).pixelColor(5, 5), QColor(39, 39, 39));
 
+    // Undo shows the page again; redo the adjusted copy.
+    m_window->on_undo_triggered();
+    QCOMPARE(m_window->itemname, pageFile);
+    QVERIFY(m_window->ui->redo->isEnabled());
+    m_window->on_redo_triggered();
+    QCOMPARE(m_window->itemname, copy);
+
     // An unreadable page: a notice, no dialog, the lists as they were.
     m_window->itemname = home.filePath("gone.bmp");
     {
@@ -253,6 +260,9 @@ void TestMainWindow::adjustmentJoinsTheUndoList()
 void TestMainWindow::deskewOpensOnTheShownPage()
 {
     QTemporaryDir home;
+    qputenv("HOME", QFile::encodeName(home.path()));
+    undolist.clear();
+    redolist.clear();
     QImage page(2000, 1000, QImage::Format_RGB888);
     page.fill(Qt::black);
     const QString pageFile = home.filePath("00001.png");
@@ -274,6 +284,22 @@ void TestMainWindow::deskewOpensOnTheShownPage()
     QCOMPARE(window->findChild<QLabel *>("label")->geometry(), QRect(20, 140, 400, 200));
     window->findChild<QPushButton *>("cancel")->click();
     QVERIFY(!window->isVisible());
+    QVERIFY(undolist.isEmpty());
+
+    // OK turns the page by the angle into a working copy; undo restores it.
+    m_window->mCurrentfile = pageFile;
+    m_window->on_correct_triggered();
+    window->findChild<QSlider *>("horizontalSlider")->setValue(-12);
+    window->findChild<QPushButton *>("sure")->click();
+    QVERIFY(!window->isVisible());
+    const QString copy = home.filePath(".tessaro_cache/cache_0.bmp");
+    QCOMPARE(m_window->itemname, copy);
+    QCOMPARE(undolist, QStringList{pageFile});
+    QVERIFY(QImage(copy).height() > 1000); // the turned page needs a taller canvas
+    m_window->on_undo_triggered();
+    QCOMPARE(m_window->itemname, pageFile);
+    undolist.clear();
+    redolist.clear();
 }
 
 QTEST_MAIN(TestMainWindow)

@@ -1,8 +1,7 @@
 #include "advanceimageprocessing.h"
 
-#include "fixedfolders.h"
 #include "imageprocess.h"
-#include "tessaroglobals.h"
+#include "pageedits.h"
 #include "ui_advanceimageprocessing.h"
 
 #include <QApplication>
@@ -15,30 +14,16 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 const char *const tabname[5] = {"亮度/对比度", "Gamma", "锐化/模糊", "噪点优化", "色彩修正"};
 
 namespace {
 
-// The first free working-copy name in the cache folder, which is made when
-// missing. HOME goes into the name by concatenation, never as a format.
-bool GetCacheFileName(QString &ffilename)
+// The next working copy in the cache folder the page edits use.
+void GetCacheFileName(QString &ffilename)
 {
-    const QString folder = FixedFolders::home() + QStringLiteral("/.tessaro_cache");
-    const QByteArray encoded = QFile::encodeName(folder);
-    if (access(encoded.constData(), F_OK) != 0 && mkdir(encoded.constData(), 0775) != 0)
-        return false;
-    tessaro_cache = folder;
-    const QString prefix = folder + QStringLiteral("/cache_");
-    for (int n = 0;; ++n) {
-        const QString name = prefix + QString::number(n) + QStringLiteral(".bmp");
-        if (!QFile::exists(name)) {
-            ffilename = name;
-            return true;
-        }
-    }
+    QString format;
+    GetCacheFormat(format);
+    ffilename = nextWorkingCopyName(format);
 }
 
 void warnOpenCv(const char *where, const cv::Exception &e)
@@ -262,11 +247,10 @@ void AdvanceImageProcessing::on_saveImage_clicked()
     QApplication::setOverrideCursor(Qt::WaitCursor);
     try {
         const cv::Mat &dst = result();
-        if (GetCacheFileName(name)) {
-            written = cv::imwrite(QFile::encodeName(name).toStdString(), dst);
-            if (written)
-                m_curImage = cvMat2QImage(dst);
-        }
+        GetCacheFileName(name);
+        written = cv::imwrite(QFile::encodeName(name).toStdString(), dst);
+        if (written)
+            m_curImage = cvMat2QImage(dst);
     } catch (const cv::Exception &e) {
         warnOpenCv("save", e);
         written = false;

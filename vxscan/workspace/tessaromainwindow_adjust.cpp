@@ -4,8 +4,6 @@
 
 #include "advanceimageprocessing.h"
 #include "imagemagick.h"
-#include "picturebox.h"
-#include "tessaroglobals.h"
 #include "ui_tessaromainwindow.h"
 
 #include <QFile>
@@ -60,19 +58,13 @@ void TessaroMainwindow::on_action_triggered()
     openAdjustment(m_advaceImageProcessing, BANDC, files.first());
 }
 
-// The dialog wrote the copy; it becomes the page's new state.
+// The dialog wrote the copy; it becomes the page's new state, shown as the
+// dialog computed it.
 void TessaroMainwindow::slot_advanceimage_processing(QString cache)
 {
-    undolist.append(itemname);
-    redolist.clear();
-    redolist.append(cache);
-    itemname = cache;
-    picturebox->setImage(m_advaceImageProcessing->getCurImage());
-    for (QAction *action : {ui->action_merge_lr, ui->action_merge_tb, ui->action_split_lr, ui->action_split_tb})
-        action->setEnabled(false);
-    ui->save->setEnabled(true);
-    ui->undo->setEnabled(true);
-    ui->redo->setEnabled(redolist.size() > 1);
+    if (!QFile::exists(cache))
+        return;
+    commitEdit(itemname, cache, m_advaceImageProcessing->getCurImage());
 }
 
 void TessaroMainwindow::on_correct_triggered()
