@@ -122,6 +122,7 @@ private:
     QListWidget *m_list = nullptr;
     SelectFromatOutput *m_worker = nullptr;
     Recorder *m_recorder = nullptr;
+    TessaroMainwindow *m_window = nullptr;
 };
 
 void TestExport::init()
@@ -320,7 +321,9 @@ void TestExport::windowExportsSelection()
     Q_INIT_RESOURCE(picture);
     SaneSandbox sandbox({});
     writePages();
-    TessaroMainwindow window;
+    // Lives on, as in the program: its workers are never deleted.
+    m_window = new TessaroMainwindow;
+    TessaroMainwindow &window = *m_window;
     window.show();
     for (int i = 0; i < 3; ++i)
         window.add_listweight(i + 1, m_pages.at(i), i == 0);
@@ -365,7 +368,9 @@ void TestExport::windowReportsMissingPage()
     Q_INIT_RESOURCE(picture);
     SaneSandbox sandbox({});
     writePages();
-    TessaroMainwindow window;
+    // Lives on, as in the program: its workers are never deleted.
+    m_window = new TessaroMainwindow;
+    TessaroMainwindow &window = *m_window;
     window.show();
     for (int i = 0; i < 3; ++i)
         window.add_listweight(i + 1, m_pages.at(i), i == 0);
