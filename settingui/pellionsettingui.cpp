@@ -7,7 +7,7 @@
 #include "devicename.h"
 #include "edittemplate.h"
 #include "pellionset.h"
-#include "picturebox.h"
+#include "previewboxui.h"
 #include "ui_pellionsettingui.h"
 
 #include <QButtonGroup>

@@ -2,7 +2,7 @@
 // held, against a 600 x 900 image shown with a standard of 35 and a maximum
 // height of 297 mm (scale 0.5775: the image covers (0, 0) to (345, 518)).
 
-#include "picturebox.h"
+#include "previewboxui.h"
 
 #include <QSignalSpy>
 #include <QtTest>

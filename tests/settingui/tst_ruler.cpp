@@ -1,7 +1,7 @@
 // The millimetre ruler: its standard for a maximum height and the ticks it
 // draws; the bare frame for heights that give no scale.
 
-#include "preview.h"
+#include "previewui.h"
 
 #include <QtTest>
 

@@ -1,5 +1,5 @@
-#ifndef PICTUREBOX_H
-#define PICTUREBOX_H
+#ifndef PREVIEWBOXUI_H
+#define PREVIEWBOXUI_H
 
 #include <QBrush>
 #include <QImage>

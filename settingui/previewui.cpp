@@ -1,4 +1,4 @@
-#include "preview.h"
+#include "previewui.h"
 
 #include <QPainter>
 

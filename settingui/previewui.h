@@ -1,5 +1,5 @@
-#ifndef PREVIEW_H
-#define PREVIEW_H
+#ifndef PREVIEWUI_H
+#define PREVIEWUI_H
 
 #include <QImage>
 #include <QWidget>

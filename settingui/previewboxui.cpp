@@ -1,4 +1,4 @@
-#include "picturebox.h"
+#include "previewboxui.h"
 
 #include <QMouseEvent>
 
