@@ -106,7 +106,8 @@ void TestJobPdf::failures_data()
     QTest::addColumn<QString>("message");
     QTest::newRow("page not a picture") << "garbage" << "无法读取图片 %1/IMAGE7.jpg，PDF 合成已停止";
     QTest::newRow("every page gone") << "gone" << "没有可合成的图片，未生成 PDF 文件";
-    QTest::newRow("folder cannot take the file") << "folder" << "";
+    QTest::newRow("folder cannot take the file") << "folder"
+                                                 << "无法创建文件 %1/IMAGE1.jpg/20240506-070809.pdf，PDF 合成已停止";
 }
 
 void TestJobPdf::failures()

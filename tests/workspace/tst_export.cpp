@@ -106,6 +106,7 @@ private slots:
     void cancelRemovesFileAndStaleCancelIsIgnored();
     void unreadablePage_data();
     void unreadablePage();
+    void uncreatableFileIsReported();
     void remainTimeHeldAtLimit();
     void windowExportsSelection();
     void windowReportsMissingPage();
@@ -305,6 +306,18 @@ void TestExport::unreadablePage()
     QCOMPARE(lines.at(lines.size() - 2), QString("show 0 0"));
     QCOMPARE(lines.last(), "failed 无法读取图片 " + bad + "，导出已停止");
     QCOMPARE(QDir(m_dir.path()).entryList(QDir::Files), QStringList());
+}
+
+void TestExport::uncreatableFileIsReported()
+{
+    writePages();
+    for (const QString filter : {"pdf多页", "tiff多页"}) {
+        const QString name = m_dir.filePath("gone/out");
+        const QString out = name + "." + QString(filter).remove("多页");
+        const QStringList lines = runJob(filter, name, {0, 1});
+        QCOMPARE(lines.last(), "failed 无法创建文件 " + out + "，导出已停止");
+        QVERIFY(!QFile::exists(out));
+    }
 }
 
 void TestExport::remainTimeHeldAtLimit()

@@ -20,7 +20,7 @@ QString JobPdf::build(PageCatalogue &catalogue, int index, const QString &savepa
         PDFlib pdf;
         pdf.set_parameter("hypertextencoding", "host");
         if (pdf.begin_document(localFile, "") == -1)
-            return QString();
+            return QStringLiteral("无法创建文件 %1，PDF 合成已停止").arg(file);
         QList<CatalogueRow> rows;
         catalogue.rowsAfter(index, &rows);
         progress.opt(QStringLiteral("正在合成 %1.pdf").arg(stamp));

@@ -34,6 +34,11 @@ QString writeFailed(const QString &out)
     return QStringLiteral("写入文件 %1 失败，导出已停止").arg(out);
 }
 
+QString cannotCreate(const QString &out)
+{
+    return QStringLiteral("无法创建文件 %1，导出已停止").arg(out);
+}
+
 // The kit's image type for a page file, by its name.
 const char *pdfImageType(const QString &page)
 {
@@ -139,9 +144,9 @@ QString SelectFromatOutput::saveImagesAsOfdOrTiff()
 QString SelectFromatOutput::writeTiff(const QString &out, bool *created)
 {
     MultiPageTiff tiff;
-    // A file that cannot be created ends the export without one.
+    // The user chose this file: a failure to create it is said, not swallowed.
     if (!tiff.open(local(out)))
-        return QString();
+        return cannotCreate(out);
     *created = true;
     const int n = m_items.size();
     for (int i = 0; i < n; ++i) {
@@ -166,7 +171,7 @@ QString SelectFromatOutput::writePdf(const QString &out, bool *created)
     PDFlib pdf;
     pdf.set_parameter("hypertextencoding", "host");
     if (pdf.begin_document(local(out), "") == -1)
-        return QString();
+        return cannotCreate(out);
     *created = true;
     const int n = m_items.size();
     try {
