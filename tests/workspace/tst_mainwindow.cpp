@@ -9,8 +9,8 @@
 #include "selectfromatoutput.h"
 #include "setparam.h"
 #include "tessaroglobals.h"
-#include "tessaromainwindow.h"
 #include "ui_tessaromainwindow.h"
+#include "mainwindowaccess.h"
 
 #include <QDockWidget>
 #include <QMenuBar>
@@ -47,6 +47,7 @@ private slots:
 private:
     QScopedPointer<SaneSandbox> m_sandbox;
     TessaroMainwindow *m_window = nullptr;
+    QScopedPointer<TessaroMainwindow::TestAccess> in;
 };
 
 void TestMainWindow::initTestCase()
@@ -54,6 +55,7 @@ void TestMainWindow::initTestCase()
     Q_INIT_RESOURCE(picture);
     m_sandbox.reset(new SaneSandbox({}));
     m_window = new TessaroMainwindow;
+    in.reset(new TessaroMainwindow::TestAccess(m_window));
     m_window->show();
 }
 
@@ -63,9 +65,9 @@ void TestMainWindow::cleanupTestCase()
     ModalAnswerer answerer;
     answerer.press("Yes");
     m_window->close();
-    QVERIFY(m_window->m_scanThread->isFinished());
-    QVERIFY(m_window->m_saveImageThread->isFinished());
-    QVERIFY(m_window->m_output->isFinished());
+    QVERIFY(in->m_scanThread->isFinished());
+    QVERIFY(in->m_saveImageThread->isFinished());
+    QVERIFY(in->m_output->isFinished());
     // The window is not deleted: like the program, it owns parentless
     // dialogs and threads that live until the process ends.
 }
@@ -78,7 +80,7 @@ void TestMainWindow::actionsAtStart()
                                   "clearblackline", "save", "undo", "redo"};
     const QStringList enabled = {"scan_action", "setting", "action", "about", "action_2", "autosize",
                                  "zoomout", "zoomin", "help"};
-    Ui::TessaroMainwindow *ui = m_window->ui;
+    Ui::TessaroMainwindow *ui = in->ui;
     QCOMPARE(disabled.size() + enabled.size(), 28);
     for (const QString &name : disabled) {
         auto *a = m_window->findChild<QAction *>(name);
@@ -100,7 +102,7 @@ void TestMainWindow::actionsAtStart()
 
 void TestMainWindow::menusAndToolbars()
 {
-    Ui::TessaroMainwindow *ui = m_window->ui;
+    Ui::TessaroMainwindow *ui = in->ui;
     QStringList titles;
     for (QAction *a : ui->menuBar->actions())
         titles << a->text();
@@ -142,9 +144,9 @@ void TestMainWindow::menusAndToolbars()
 
 void TestMainWindow::contextMenu()
 {
-    QCOMPARE(entries(m_window->m_popMenu->actions()), QStringList({"|", "删除图片", "清空图片", "导出图片"}));
+    QCOMPARE(entries(in->m_popMenu->actions()), QStringList({"|", "删除图片", "清空图片", "导出图片"}));
     QStringList tips;
-    for (QAction *a : m_window->m_popMenu->actions())
+    for (QAction *a : in->m_popMenu->actions())
         if (!a->isSeparator())
             tips << a->toolTip();
     QCOMPARE(tips, QStringList({"删除选中图片", "删除列表中的所有图片", "导出选中图片"}));
@@ -154,26 +156,26 @@ void TestMainWindow::preferencesOpenSettings()
 {
     SetParam *settings = m_window->getsetparam();
     QVERIFY(!settings->isVisible());
-    m_window->ui->menu_file->actions().at(1)->trigger();
+    in->ui->menu_file->actions().at(1)->trigger();
     QVERIFY(settings->isVisible());
     auto *tabs = settings->findChild<QTabWidget *>();
     QVERIFY(tabs);
     QCOMPARE(tabs->count(), 5);
     settings->hide();
-    m_window->ui->setting->trigger();
+    in->ui->setting->trigger();
     QVERIFY(settings->isVisible());
     settings->hide();
 }
 
 void TestMainWindow::handTool()
 {
-    Ui::TessaroMainwindow *ui = m_window->ui;
+    Ui::TessaroMainwindow *ui = in->ui;
     ui->action_2->setChecked(true);
-    QCOMPARE(m_window->m_scrollArea->cursor().shape(), Qt::OpenHandCursor);
-    QVERIFY(m_window->m_scrollArea->mouseMoveEnabled());
+    QCOMPARE(in->m_scrollArea->cursor().shape(), Qt::OpenHandCursor);
+    QVERIFY(in->m_scrollArea->mouseMoveEnabled());
     ui->action_2->setChecked(false);
-    QCOMPARE(m_window->m_scrollArea->cursor().shape(), Qt::ArrowCursor);
-    QVERIFY(!m_window->m_scrollArea->mouseMoveEnabled());
+    QCOMPARE(in->m_scrollArea->cursor().shape(), Qt::ArrowCursor);
+    QVERIFY(!in->m_scrollArea->mouseMoveEnabled());
 }
 
 void TestMainWindow::deviceNameCrossesThreads()
@@ -182,15 +184,15 @@ void TestMainWindow::deviceNameCrossesThreads()
     // must still get the name.
     QThread *worker = QThread::create([this] {
         QByteArray name("fakescan:docscan");
-        emit m_window->m_scanThread->mcurrentdeviceinfo(name, "DemoScan 100");
+        emit in->m_scanThread->mcurrentdeviceinfo(name, "DemoScan 100");
         name.fill('x');
     });
     worker->start();
     worker->wait();
     delete worker;
-    QCOMPARE(m_window->mCurdevname, QString());
-    QTRY_COMPARE(m_window->mCurdevname, QString("fakescan:docscan"));
-    QCOMPARE(m_window->mCurdevice, QString("DemoScan 100"));
+    QCOMPARE(in->mCurdevname, QString());
+    QTRY_COMPARE(in->mCurdevname, QString("fakescan:docscan"));
+    QCOMPARE(in->mCurdevice, QString("DemoScan 100"));
 }
 
 QTEST_MAIN(TestMainWindow)

@@ -3,13 +3,13 @@
 // function runs in its own process (one main window per process).
 #include "csaveimagethread.h"
 #include "cscanthread.h"
+#include "mainwindowaccess.h"
 #include "modalanswerer.h"
 #include "pagecatalogue.h"
 #include "qmylistwidget.h"
 #include "sanesandbox.h"
 #include "selectfromatoutput.h"
 #include "tessaroglobals.h"
-#include "tessaromainwindow.h"
 #include "ui_tessaromainwindow.h"
 
 #include <QDrag>
@@ -51,6 +51,7 @@ private:
     QScopedPointer<SaneSandbox> m_sandbox;
     TessaroMainwindow *m_window = nullptr;
     Ui::TessaroMainwindow *m_ui = nullptr;
+    QScopedPointer<TessaroMainwindow::TestAccess> in;
 };
 
 void TestPageList::init()
@@ -59,7 +60,8 @@ void TestPageList::init()
     m_sandbox.reset(new SaneSandbox({}));
     QVERIFY(QDir().mkpath(m_sandbox->home() + "/out"));
     m_window = new TessaroMainwindow;
-    m_ui = m_window->ui;
+    in.reset(new TessaroMainwindow::TestAccess(m_window));
+    m_ui = in->ui;
     m_window->resize(900, 700);
     m_window->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_window));
@@ -128,19 +130,19 @@ void TestPageList::threePagesAdded()
     }
     QCOMPARE(m_ui->listWidget->currentItem(), item(0));
     QCOMPARE(m_ui->listWidget->selectedItems(), QList<QListWidgetItem *>{item(0)});
-    QCOMPARE(m_window->mCurrentItem, 1);
-    QCOMPARE(m_window->itemname, files.at(0));
+    QCOMPARE(in->mCurrentItem, 1);
+    QCOMPARE(in->itemname, files.at(0));
     QVERIFY(m_ui->transfer_left->isEnabled());
     QVERIFY(m_ui->gamma->isEnabled());
     QVERIFY(!m_ui->save->isEnabled());
 
     // Selecting page 2 shows it; selecting it again only repeats the line.
-    m_window->on_listWidget_itemClicked(item(1));
-    QCOMPARE(m_window->mCurrentItem, 2);
-    QCOMPARE(m_window->itemname, files.at(1));
+    in->clickPage(item(1));
+    QCOMPARE(in->mCurrentItem, 2);
+    QCOMPARE(in->itemname, files.at(1));
     QVERIFY(m_ui->statusBar->currentMessage().startsWith("文件名：page-2.jpg，宽：60，高：80，分辨率：300，"));
     QFile::remove(files.at(1));
-    m_window->on_listWidget_itemClicked(item(1));
+    in->clickPage(item(1));
     QVERIFY(m_ui->statusBar->currentMessage().startsWith("文件名：page-2.jpg，宽：60，高：80，"));
 
     // A page whose row the catalogue cannot give shows its own file, never
@@ -148,8 +150,8 @@ void TestPageList::threePagesAdded()
     PageCatalogue catalogue;
     QVERIFY(catalogue.open());
     QVERIFY(catalogue.deleteRow(3));
-    m_window->on_listWidget_itemClicked(item(2));
-    QCOMPARE(m_window->itemname, files.at(2));
+    in->clickPage(item(2));
+    QCOMPARE(in->itemname, files.at(2));
 }
 
 void TestPageList::statusLineFormats_data()
@@ -175,7 +177,7 @@ void TestPageList::statusLineFormats()
         f.write(QByteArray(bytes - f.size(), '\0'));
         f.close();
     }
-    m_window->on_listWidget_itemClicked(item(1));
+    in->clickPage(item(1));
     QVERIFY2(m_ui->statusBar->currentMessage().endsWith(tail), qPrintable(m_ui->statusBar->currentMessage()));
 }
 
@@ -198,7 +200,7 @@ void TestPageList::deleteSecondAndFourth()
     QVERIFY(!QFile::exists(files.at(3)));
     QVERIFY(QFile::exists(files.at(4)));
     QCOMPARE(item(1)->toolTip(), files.at(2));
-    QCOMPARE(m_window->itemname, files.at(0));
+    QCOMPARE(in->itemname, files.at(0));
 
     // The next page gets the next id.
     scanPages(1);
@@ -237,8 +239,8 @@ void TestPageList::reorderByDrag()
     QCOMPARE(catalogueFiles(), QStringList({"1 page-2.jpg", "2 page-3.jpg", "3 page-1.jpg", "4 page-4.jpg"}));
     // The moved page is selected and shown again.
     QCOMPARE(list->currentItem(), item(2));
-    QCOMPARE(m_window->mCurrentItem, 3);
-    QCOMPARE(m_window->itemname, files.at(0));
+    QCOMPARE(in->mCurrentItem, 3);
+    QCOMPARE(in->itemname, files.at(0));
 }
 
 void TestPageList::dragThreshold()
@@ -300,7 +302,7 @@ void TestPageList::clearList()
     QVERIFY(log.at(1).endsWith("删除扫描件：" + files.at(1)));
     for (QAction *a : {m_ui->transfer_left, m_ui->gamma, m_ui->save, m_ui->undo, m_ui->redo})
         QVERIFY(!a->isEnabled());
-    QVERIFY(m_window->itemname.isEmpty());
+    QVERIFY(in->itemname.isEmpty());
 
     // The next page starts again at 1.
     scanPages(1);
@@ -339,13 +341,13 @@ void TestPageList::closeCancelThenKeep()
     QCOMPARE(answerer.seen().value(0).text, QString("是否删除图片并退出"));
     QCOMPARE(answerer.seen().value(0).buttons, QStringList({"删除", "不删除", "取消"}));
     QVERIFY(m_window->isVisible());
-    QVERIFY(m_window->m_scanThread->isRunning());
+    QVERIFY(in->m_scanThread->isRunning());
 
     answerer.press("不删除");
     QVERIFY(m_window->close());
-    QVERIFY(m_window->m_scanThread->isFinished());
-    QVERIFY(m_window->m_saveImageThread->isFinished());
-    QVERIFY(m_window->m_output->isFinished());
+    QVERIFY(in->m_scanThread->isFinished());
+    QVERIFY(in->m_saveImageThread->isFinished());
+    QVERIFY(in->m_output->isFinished());
     for (const QString &file : files)
         QVERIFY(QFile::exists(file));
     QCOMPARE(catalogueFiles().size(), 2);
@@ -372,7 +374,7 @@ void TestPageList::closeEmptyListAnswerNo()
     answerer.press("No");
     QVERIFY(!m_window->close());
     QCOMPARE(answerer.seen().value(0).text, QString("是否确认关闭"));
-    QVERIFY(m_window->m_scanThread->isRunning());
+    QVERIFY(in->m_scanThread->isRunning());
 }
 
 QTEST_MAIN(TestPageList)

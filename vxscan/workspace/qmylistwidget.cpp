@@ -1,6 +1,7 @@
 #include "qmylistwidget.h"
 
 #include "pagecatalogue.h"
+#include "pagelabel.h"
 
 #include <QDrag>
 #include <QDragEnterEvent>
@@ -15,11 +16,6 @@ namespace {
 
 // A press must travel further than this before it becomes a drag.
 constexpr int kDragDistance = 50;
-
-int pageNumber(const QListWidgetItem *item)
-{
-    return item->text().toInt(nullptr, 10);
-}
 
 } // namespace
 
@@ -42,7 +38,7 @@ void QMyListWidget::mousePressEvent(QMouseEvent *event)
             } else {
                 m_dragEnabled = m_dragItems.contains(m_dragItem);
                 std::sort(m_dragItems.begin(), m_dragItems.end(),
-                          [](QListWidgetItem *a, QListWidgetItem *b) { return pageNumber(a) < pageNumber(b); });
+                          [](QListWidgetItem *a, QListWidgetItem *b) { return PageLabel::number(a) < PageLabel::number(b); });
             }
         } else {
             m_dragItems.clear();
@@ -130,7 +126,7 @@ bool QMyListWidget::successToChangeOrder()
         return false;
     QList<CatalogueRow> ordered;
     for (int r = 0; r < count(); ++r) {
-        const int id = pageNumber(item(r));
+        const int id = PageLabel::number(item(r));
         const auto found = std::find_if(rows.cbegin(), rows.cend(), [id](const CatalogueRow &c) { return c.id == id; });
         if (found == rows.cend())
             return false;
@@ -139,7 +135,6 @@ bool QMyListWidget::successToChangeOrder()
     // One transaction: a failure leaves the old order and labels intact.
     if (!catalogue.rebuild(ordered))
         return false;
-    for (int r = 0; r < count(); ++r)
-        item(r)->setText(QString::asprintf("%05d", r + 1));
+    PageLabel::relabel(this);
     return true;
 }

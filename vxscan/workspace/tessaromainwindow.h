@@ -36,11 +36,11 @@ class WaitingDialog;
 class TessaroMainwindow : public QMainWindow
 {
     Q_OBJECT
-    friend class TestMainWindow;
-    friend class TestPageList;
-    friend class TestScanJob;
 
 public:
+    // The tests' one way to inside state; they define it.
+    struct TestAccess;
+
     explicit TessaroMainwindow(QWidget *parent = nullptr);
     ~TessaroMainwindow() override;
 
