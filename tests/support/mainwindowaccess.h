@@ -16,6 +16,7 @@ struct TessaroMainwindow::TestAccess
         , m_resolution_img(w->m_resolution_img)
         , m_imageinfo(w->m_imageinfo)
         , ui(w->ui)
+        , mSplitImage(w->mSplitImage)
         , mAbout(w->mAbout)
         , pScan(w->pScan)
         , setparam(w->setparam)
@@ -45,6 +46,7 @@ struct TessaroMainwindow::TestAccess
     QString &m_resolution_img;
     QString &m_imageinfo;
     Ui::TessaroMainwindow *&ui;
+    bool &mSplitImage;
     about *&mAbout;
     QAction *&pScan;
     SetParam *&setparam;

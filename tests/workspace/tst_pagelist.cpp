@@ -10,11 +10,13 @@
 #include "sanesandbox.h"
 #include "selectfromatoutput.h"
 #include "tessaroglobals.h"
+#include "waitingdialog.h"
 #include "ui_tessaromainwindow.h"
 
 #include <QDrag>
 #include <QDropEvent>
 #include <QMimeData>
+#include <QMenu>
 #include <QStatusBar>
 #include <QtTest>
 
@@ -39,11 +41,22 @@ private slots:
     void closeCancelThenKeep();
     void closeDeletingPages();
     void closeEmptyListAnswerNo();
+    void contextMenuRule_data();
+    void contextMenuRule();
+    void deleteWithoutSelection();
+    void twoPagesDragged();
+    void insertInTheMiddleRelabels();
+    void foreignDropRefused();
+    void failedReorderKeepsCatalogueOrder();
 
 private:
     // Writes n pages (distinct colours, the given size) and records them.
     QStringList scanPages(int n, QSize size = QSize(60, 80));
     QStringList labels() const;
+    QStringList tipNames() const;
+    // Drags the item at `from` onto the item at `onto` through the list's
+    // own drag, with the platform loop replaced by a drop at the target.
+    void dragRow(int from, int onto);
     QStringList catalogueFiles() const;
     QListWidgetItem *item(int row) const { return m_ui->listWidget->item(row); }
     void waitUntilIdle() { QTest::qWait(20); }
@@ -109,6 +122,33 @@ QStringList TestPageList::labels() const
     return texts;
 }
 
+QStringList TestPageList::tipNames() const
+{
+    QStringList names;
+    for (int r = 0; r < m_ui->listWidget->count(); ++r)
+        names << QFileInfo(item(r)->toolTip()).fileName();
+    return names;
+}
+
+void TestPageList::dragRow(int from, int onto)
+{
+    QMyListWidget *list = m_ui->listWidget;
+    QWidget *viewport = list->viewport();
+    const QPoint target = list->visualItemRect(item(onto)).center();
+    list->setDragRunner([&](QDrag *drag) {
+        QDragEnterEvent enter(target, Qt::MoveAction, drag->mimeData(), Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(viewport, &enter);
+        QDropEvent drop(target, Qt::MoveAction, drag->mimeData(), Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(viewport, &drop);
+        return drop.isAccepted() ? drop.dropAction() : Qt::IgnoreAction;
+    });
+    const QPoint start = list->visualItemRect(item(from)).center();
+    QTest::mousePress(viewport, Qt::LeftButton, QApplication::keyboardModifiers(), start);
+    QMouseEvent move(QEvent::MouseMove, start + QPoint(0, 51), viewport->mapToGlobal(start + QPoint(0, 51)),
+                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &move);
+}
+
 QStringList TestPageList::catalogueFiles() const
 {
     PageCatalogue catalogue;
@@ -147,11 +187,18 @@ void TestPageList::threePagesAdded()
 
     // A page whose row the catalogue cannot give shows its own file, never
     // the previous page's.
+    // Its resolution too comes from the file, not from the page before.
+    QImage page3(files.at(2));
+    page3.setDotsPerMeterX(5906);
+    page3.setDotsPerMeterY(5906);
+    QVERIFY(page3.save(files.at(2)));
     PageCatalogue catalogue;
     QVERIFY(catalogue.open());
     QVERIFY(catalogue.deleteRow(3));
     in->clickPage(item(2));
     QCOMPARE(in->itemname, files.at(2));
+    QVERIFY2(m_ui->statusBar->currentMessage().startsWith("文件名：page-3.jpg，宽：60，高：80，分辨率：150，"),
+             qPrintable(m_ui->statusBar->currentMessage()));
 }
 
 void TestPageList::statusLineFormats_data()
@@ -375,6 +422,142 @@ void TestPageList::closeEmptyListAnswerNo()
     QVERIFY(!m_window->close());
     QCOMPARE(answerer.seen().value(0).text, QString("是否确认关闭"));
     QVERIFY(in->m_scanThread->isRunning());
+}
+
+void TestPageList::contextMenuRule_data()
+{
+    QTest::addColumn<int>("pages");
+    QTest::addColumn<bool>("overItem");
+    QTest::addColumn<bool>("enabled");
+    QTest::newRow("empty list") << 0 << false << false;
+    QTest::newRow("over a page") << 2 << true << true;
+    QTest::newRow("empty part, page shown") << 2 << false << true;
+}
+
+void TestPageList::contextMenuRule()
+{
+    QFETCH(int, pages);
+    QFETCH(bool, overItem);
+    QFETCH(bool, enabled);
+    scanPages(pages);
+    QMyListWidget *list = m_ui->listWidget;
+    const QPoint at = overItem ? list->visualItemRect(item(0)).center() : QPoint(list->viewport()->width() - 5,
+                                                                                  list->viewport()->height() - 5);
+    QVERIFY(!list->itemAt(at) == !overItem);
+
+    // The menu runs modally; look at its entries while it is open.
+    QList<bool> states;
+    QTimer::singleShot(50, this, [&] {
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        QVERIFY(menu);
+        for (QAction *a : menu->actions())
+            if (!a->isSeparator())
+                states << a->isEnabled();
+        menu->close();
+    });
+    QTest::mouseRelease(list->viewport(), Qt::RightButton, {}, at);
+    QCOMPARE(states, QList<bool>({enabled, enabled, enabled}));
+}
+
+void TestPageList::deleteWithoutSelection()
+{
+    scanPages(2);
+    m_ui->listWidget->clearSelection();
+    ModalAnswerer answerer;
+    answerer.press("OK");
+    m_window->deleteImage();
+    QCOMPARE(answerer.seen().size(), 1);
+    QCOMPARE(answerer.seen().at(0).title, QString("提示"));
+    QCOMPARE(answerer.seen().at(0).text, QString("请选择需要删除的图片"));
+    QCOMPARE(m_ui->listWidget->count(), 2);
+    QCOMPARE(catalogueFiles().size(), 2);
+}
+
+void TestPageList::twoPagesDragged()
+{
+    const QStringList files = scanPages(5);
+    // Pages 4 and 2 selected (in that order) and dropped on page 1: both go
+    // before it in ascending number.
+    m_ui->listWidget->setCurrentItem(item(3), QItemSelectionModel::ClearAndSelect);
+    item(1)->setSelected(true);
+    dragRow(3, 0);
+    QCOMPARE(tipNames(), QStringList({"page-2.jpg", "page-4.jpg", "page-1.jpg", "page-3.jpg", "page-5.jpg"}));
+    QCOMPARE(labels(), QStringList({"00001", "00002", "00003", "00004", "00005"}));
+    QCOMPARE(catalogueFiles(), QStringList({"1 page-2.jpg", "2 page-4.jpg", "3 page-1.jpg", "4 page-3.jpg",
+                                            "5 page-5.jpg"}));
+    // The pressed page is shown again at its new place.
+    QCOMPARE(in->mCurrentItem, 2);
+    QCOMPARE(in->itemname, files.at(3));
+}
+
+void TestPageList::insertInTheMiddleRelabels()
+{
+    // A page inserted at row 1 while the list is renumbered (as a split does).
+    scanPages(3);
+    const QString extra = m_sandbox->home() + "/out/extra.jpg";
+    QVERIFY(QImage(60, 80, QImage::Format_RGB32).save(extra));
+    in->mSplitImage = true;
+    m_window->add_listweight(1, extra, false);
+    in->mSplitImage = false;
+    QCOMPARE(labels(), QStringList({"00001", "00002", "00003", "00004"}));
+    QCOMPARE(tipNames(), QStringList({"page-1.jpg", "extra.jpg", "page-2.jpg", "page-3.jpg"}));
+}
+
+void TestPageList::foreignDropRefused()
+{
+    scanPages(3);
+    QMyListWidget *list = m_ui->listWidget;
+    QWidget *viewport = list->viewport();
+    auto dropFromOutside = [&] {
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile("/tmp/other.png")});
+        const QPoint at = list->visualItemRect(item(0)).center();
+        QDragEnterEvent enter(at, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(viewport, &enter);
+        QDropEvent drop(at, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(viewport, &drop);
+        return enter.isAccepted() || drop.isAccepted();
+    };
+
+    // A click on page 2, then something from another program.
+    QTest::mouseClick(viewport, Qt::LeftButton, {}, list->visualItemRect(item(1)).center());
+    QVERIFY(!dropFromOutside());
+    QCOMPARE(tipNames(), QStringList({"page-1.jpg", "page-2.jpg", "page-3.jpg"}));
+    QVERIFY(!in->m_waitingDialog->isVisible());
+
+    // The clicked page deleted first: nothing may read it afterwards.
+    QTest::mouseClick(viewport, Qt::LeftButton, {}, list->visualItemRect(item(1)).center());
+    m_window->DeleteImage(item(1));
+    QVERIFY(!dropFromOutside());
+    QCOMPARE(tipNames(), QStringList({"page-1.jpg", "page-3.jpg"}));
+    QCOMPARE(labels(), QStringList({"00001", "00002"}));
+    QVERIFY(!in->m_waitingDialog->isVisible());
+}
+
+void TestPageList::failedReorderKeepsCatalogueOrder()
+{
+    const QStringList files = scanPages(4);
+    sqlite3 *db = nullptr;
+    QCOMPARE(sqlite3_open(QFile::encodeName(PageCatalogue::filePath()).constData(), &db), SQLITE_OK);
+    QCOMPARE(sqlite3_exec(db, "BEGIN EXCLUSIVE;", nullptr, nullptr, nullptr), SQLITE_OK);
+    ModalAnswerer answerer;
+    answerer.press("OK");
+    dragRow(0, 3);
+    sqlite3_exec(db, "ROLLBACK;", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+
+    QCOMPARE(answerer.seen().size(), 1);
+    QCOMPARE(answerer.seen().at(0).title, QString("提示"));
+    QCOMPARE(answerer.seen().at(0).text, QString("调整顺序失败，请稍后重试"));
+    QCOMPARE(tipNames(), QStringList({"page-1.jpg", "page-2.jpg", "page-3.jpg", "page-4.jpg"}));
+    QCOMPARE(labels(), QStringList({"00001", "00002", "00003", "00004"}));
+    QCOMPARE(catalogueFiles(), QStringList({"1 page-1.jpg", "2 page-2.jpg", "3 page-3.jpg", "4 page-4.jpg"}));
+    QVERIFY(!in->m_waitingDialog->isVisible());
+    // Each thumbnail shows its own page again.
+    for (int r : {3, 0}) {
+        in->clickPage(item(r));
+        QCOMPARE(in->itemname, files.at(r));
+    }
 }
 
 QTEST_MAIN(TestPageList)

@@ -11,9 +11,11 @@
 #include "ui_tessaromainwindow.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QtTest>
 
 #include <sane/sane.h>
+#include <sqlite3.h>
 
 class TestScanJob : public QObject
 {
@@ -21,6 +23,7 @@ class TestScanJob : public QObject
 private slots:
     void feederJobEndToEnd();
     void failedReopenStartsNothing();
+    void closeWithStuckWorkerKeepsDevice();
 
 private:
     void closeWindow(TessaroMainwindow *window);
@@ -102,6 +105,51 @@ void TestScanJob::failedReopenStartsNothing()
     QVERIFY(sandbox.calls().filter(QRegularExpression("^(set|start) ")).isEmpty());
 
     closeWindow(window);
+}
+
+void TestScanJob::closeWithStuckWorkerKeepsDevice()
+{
+    Q_INIT_RESOURCE(picture);
+    SaneSandbox sandbox({"fakescan"}, "device docscan | Pellion | DemoScan 100 | sheetfed scanner\nfeeder 3\n");
+    sane_init(nullptr, nullptr);
+    QCOMPARE(sane_open("fakescan:docscan", &device), SANE_STATUS_GOOD);
+    auto *window = new TessaroMainwindow;
+    TessaroMainwindow::TestAccess in(window);
+    window->show();
+    window->getsetparam()->opendevice("fakescan:docscan", "DemoScan 100");
+    window->curdeviceinfo("fakescan:docscan", "DemoScan 100");
+
+    // Another program holds the catalogue: the job's first step waits on it
+    // for the whole busy timeout.
+    PageCatalogue::ensureFolder();
+    {
+        PageCatalogue catalogue;
+        QVERIFY(catalogue.open() && catalogue.createTable());
+    }
+    sqlite3 *db = nullptr;
+    QCOMPARE(sqlite3_open(QFile::encodeName(PageCatalogue::filePath()).constData(), &db), SQLITE_OK);
+    QCOMPARE(sqlite3_exec(db, "BEGIN EXCLUSIVE;", nullptr, nullptr, nullptr), SQLITE_OK);
+    in.ui->scan_action->trigger();
+    QTRY_VERIFY(!in.m_scanThread->isIdle());
+    QTest::qWait(200);
+
+    QElapsedTimer clock;
+    clock.start();
+    {
+        ModalAnswerer answerer;
+        answerer.press("Yes");
+        QVERIFY(window->close());
+    }
+    QVERIFY2(clock.elapsed() < 4000, qPrintable(QString::number(clock.elapsed())));
+    // The device stays open under the worker that may still use it.
+    QVERIFY(in.m_scanThread->isRunning());
+    QVERIFY(device != nullptr);
+    QVERIFY(!sandbox.calls().contains("close"));
+
+    sqlite3_exec(db, "ROLLBACK;", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    QTRY_VERIFY_WITH_TIMEOUT(in.m_scanThread->isFinished(), 10000);
+    QVERIFY(!sandbox.calls().contains("close"));
 }
 
 QTEST_MAIN(TestScanJob)

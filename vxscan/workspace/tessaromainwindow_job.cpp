@@ -13,10 +13,18 @@
 #include "userlog.h"
 
 #include <QCloseEvent>
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
+
+namespace {
+
+// Longest time the window waits for its workers when it closes.
+constexpr int kShutdownWaitMs = 3000;
+
+} // namespace
 
 void TessaroMainwindow::closeEvent(QCloseEvent *event)
 {
@@ -46,16 +54,20 @@ void TessaroMainwindow::closeEvent(QCloseEvent *event)
     m_scanThread->stop();
     m_saveImageThread->stop();
     m_output->stop();
-    // No worker may touch the scanner once it is closed. The acquisition
-    // thread can sit inside a device call; give each worker a bounded wait.
+    // The acquisition thread can sit inside a device call. The workers share
+    // one short wait; a device still in use is neither closed nor released
+    // by sane_exit: the process ends with it.
+    const QDeadlineTimer deadline(kShutdownWaitMs);
     for (QThread *worker : {static_cast<QThread *>(m_scanThread), static_cast<QThread *>(m_saveImageThread),
                             static_cast<QThread *>(m_output)})
-        worker->wait(5000);
-    if (device) {
-        sane_close(device);
-        device = nullptr;
+        worker->wait(deadline);
+    if (m_scanThread->isFinished()) {
+        if (device) {
+            sane_close(device);
+            device = nullptr;
+        }
+        sane_exit();
     }
-    sane_exit();
     event->accept();
 }
 

@@ -46,7 +46,8 @@ void TessaroMainwindow::on_listWidget_itemClicked(QListWidgetItem *item)
 {
     if (!item)
         return;
-    const int pos = ui->listWidget->row(item) + 1;
+    // The label is the catalogue id, even while a reorder moves rows.
+    const int pos = PageLabel::number(item);
     if (pos == mCurrentItem) {
         statusBar()->showMessage(m_imageinfo);
         return;
@@ -56,18 +57,17 @@ void TessaroMainwindow::on_listWidget_itemClicked(QListWidgetItem *item)
 
     PageCatalogue catalogue;
     CatalogueRow row;
-    if (catalogue.open() && catalogue.pageById(pos, &row)) {
-        itemname = row.filename;
-        mCurrentfile = row.filename;
-        m_resolution_img = QString::number(row.resolution);
-    } else {
-        // Never fall back on the previous page: the item names its own file.
-        itemname = item->toolTip();
-        mCurrentfile = itemname;
-    }
+    const bool listed = catalogue.open() && catalogue.pageById(pos, &row);
     catalogue.close();
+    // Never fall back on the previous page: the item names its own file.
+    itemname = listed ? row.filename : item->toolTip();
+    mCurrentfile = itemname;
 
     const QImage image(itemname);
+    if (listed)
+        m_resolution_img = QString::number(row.resolution);
+    else
+        m_resolution_img = image.isNull() ? QString() : QString::number(qRound(image.dotsPerMeterX() * 0.0254));
     const QFileInfo info(itemname);
     const qint64 size = info.exists() ? info.size() : 0;
     const QByteArray name = info.fileName().toUtf8();
