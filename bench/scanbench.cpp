@@ -8,7 +8,7 @@
 #include "csaveimagethread.h"
 #include "cscanthread.h"
 #include "pagecatalogue.h"
-#include "tessaroglobals.h"
+#include "scanstate.h"
 #include "tessaromainwindow.h"
 
 #include <QAbstractButton>

@@ -6,8 +6,8 @@
 #include "previewbox.h"
 #include "quickexittestmain.h"
 #include "sanesandbox.h"
+#include "scanstate.h"
 #include "setparam.h"
-#include "tessaroglobals.h"
 
 #include <QComboBox>
 #include <QDateTime>

@@ -26,18 +26,32 @@ struct TessaroMainwindow::TestAccess
         , m_scanProgress(w->m_scanProgress)
         , picturebox(w->picturebox)
         , m_scrollArea(w->m_scrollArea)
+        , mImgmagick(w->mImgmagick)
         , m_progressdlg(w->m_progressdlg)
         , m_currentItem(w->m_currentItem)
         , mCurdevname(w->mCurdevname)
         , mCurdevice(w->mCurdevice)
         , m_popMenu(w->m_popMenu)
+        , m_advaceImageProcessing(w->m_advaceImageProcessing)
         , m_waitingDialog(w->m_waitingDialog)
         , m_scanDelay(w->m_scanDelay)
     {
     }
 
-    // The private slot behind a click on a thumbnail.
+    // The private slots, as their actions and signals run them.
     void clickPage(QListWidgetItem *item) { window->on_listWidget_itemClicked(item); }
+    void on_transfer_left_triggered() { window->on_transfer_left_triggered(); }
+    void on_transfer_right_triggered() { window->on_transfer_right_triggered(); }
+    void mImagemagick(int angle) { window->mImagemagick(angle); }
+    void getselectedRect(QRect rect, int option) { window->getselectedRect(rect, option); }
+    void on_undo_triggered() { window->on_undo_triggered(); }
+    void on_redo_triggered() { window->on_redo_triggered(); }
+    void on_save_triggered() { window->on_save_triggered(); }
+    void on_action_merge_lr_triggered() { window->on_action_merge_lr_triggered(); }
+    void on_action_merge_tb_triggered() { window->on_action_merge_tb_triggered(); }
+    void on_correct_triggered() { window->on_correct_triggered(); }
+    void on_brightness_set_triggered() { window->on_brightness_set_triggered(); }
+    void on_gamma_triggered() { window->on_gamma_triggered(); }
 
     TessaroMainwindow *window;
     int &mCurrentItem;
@@ -56,11 +70,13 @@ struct TessaroMainwindow::TestAccess
     ScanProgress *&m_scanProgress;
     PictureBox *&picturebox;
     MyScrollArea *&m_scrollArea;
+    imagemagick *&mImgmagick;
     ProgressDialog *&m_progressdlg;
     QListWidgetItem *&m_currentItem;
     QString &mCurdevname;
     QString &mCurdevice;
     QMenu *&m_popMenu;
+    AdvanceImageProcessing *&m_advaceImageProcessing;
     WaitingDialog *&m_waitingDialog;
     scanDelay *&m_scanDelay;
 };

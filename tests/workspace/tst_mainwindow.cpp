@@ -2,8 +2,10 @@
 // dialog it opens, what its connections carry, and a worker signal that
 // reaches it across threads.
 #include "about.h"
+#include "advanceimageprocessing.h"
 #include "csaveimagethread.h"
 #include "cscanthread.h"
+#include "imagemagick.h"
 #include "mainwindowaccess.h"
 #include "modalanswerer.h"
 #include "myscrollarea.h"
@@ -12,6 +14,7 @@
 #include "qmylistwidget.h"
 #include "sanesandbox.h"
 #include "scandelay.h"
+#include "scanstate.h"
 #include "selectfromatoutput.h"
 #include "setparam.h"
 #include "tessaroglobals.h"
@@ -22,7 +25,11 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QProgressBar>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QSlider>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QToolBar>
 #include <QtTest>
 
@@ -75,6 +82,8 @@ private slots:
     void deviceNameCrossesThreads();
     void connections_data();
     void connections();
+    void adjustmentJoinsTheUndoList();
+    void deskewOpensOnTheShownPage();
 
 private:
     QString progressLabel(const char *name) const
@@ -391,6 +400,105 @@ void TestMainWindow::connections()
     QFETCH(QString, expected);
     step();
     QTRY_COMPARE(probe(), expected);
+}
+
+void TestMainWindow::adjustmentJoinsTheUndoList()
+{
+    QTemporaryDir home;
+    qputenv("HOME", QFile::encodeName(home.path()));
+    QImage page(40, 30, QImage::Format_RGB888);
+    page.fill(QColor(100, 100, 100));
+    const QString pageFile = home.filePath("00001.bmp");
+    QVERIFY(page.save(pageFile));
+    in->mCurrentfile = pageFile;
+    in->itemname = pageFile;
+    undolist.clear();
+    redolist.clear();
+
+    AdvanceImageProcessing *dialog = in->m_advaceImageProcessing;
+    in->on_gamma_triggered();
+    QVERIFY(dialog->isVisible());
+    QCOMPARE(dialog->findChild<QTabWidget *>("tabWidget")->currentIndex(), int(GAMMA));
+    dialog->findChild<QScrollBar *>("gamma_slider")->setValue(200);
+    dialog->findChild<QPushButton *>("saveImage")->click();
+    QVERIFY(!dialog->isVisible());
+
+    const QString copy = home.filePath(".tessaro_cache/cache_0.bmp");
+    QCOMPARE(in->itemname, copy);
+    QCOMPARE(undolist, QStringList{pageFile});
+    QCOMPARE(redolist, QStringList{copy});
+    QVERIFY(in->ui->undo->isEnabled());
+    QVERIFY(in->ui->save->isEnabled());
+    QVERIFY(!in->ui->redo->isEnabled());
+    QVERIFY(!in->ui->action_split_lr->isEnabled());
+    QCOMPARE(QImage(copy).pixelColor(5, 5), QColor(39, 39, 39));
+
+    // Undo shows the page again; redo the adjusted copy.
+    in->on_undo_triggered();
+    QCOMPARE(in->itemname, pageFile);
+    QVERIFY(in->ui->redo->isEnabled());
+    in->on_redo_triggered();
+    QCOMPARE(in->itemname, copy);
+
+    // An unreadable page: a notice, no dialog, the lists as they were.
+    in->itemname = home.filePath("gone.bmp");
+    {
+        ModalAnswerer answerer;
+        answerer.press("OK");
+        in->on_brightness_set_triggered();
+        QCOMPARE(answerer.seen().size(), 1);
+        QCOMPARE(answerer.seen().at(0).title, QString("提示"));
+    }
+    QVERIFY(!dialog->isVisible());
+    QCOMPARE(undolist, QStringList{pageFile});
+    QCOMPARE(redolist, QStringList{copy});
+    undolist.clear();
+    redolist.clear();
+}
+
+void TestMainWindow::deskewOpensOnTheShownPage()
+{
+    QTemporaryDir home;
+    qputenv("HOME", QFile::encodeName(home.path()));
+    undolist.clear();
+    redolist.clear();
+    QImage page(2000, 1000, QImage::Format_RGB888);
+    page.fill(Qt::black);
+    const QString pageFile = home.filePath("00001.png");
+    QVERIFY(page.save(pageFile));
+    imagemagick *window = in->mImgmagick;
+
+    // No page file: nothing opens.
+    in->itemname = home.filePath("gone.png");
+    in->on_correct_triggered();
+    QVERIFY(!window->isVisible());
+
+    in->itemname = pageFile;
+    in->ui->action_2->setChecked(true);
+    window->findChild<QSlider *>("horizontalSlider")->setValue(17);
+    in->on_correct_triggered();
+    QVERIFY(window->isVisible());
+    QVERIFY(!in->ui->action_2->isChecked());
+    QCOMPARE(window->getrotate(), 0);
+    QCOMPARE(window->findChild<QLabel *>("label")->geometry(), QRect(20, 140, 400, 200));
+    window->findChild<QPushButton *>("cancel")->click();
+    QVERIFY(!window->isVisible());
+    QVERIFY(undolist.isEmpty());
+
+    // OK turns the page by the angle into a working copy; undo restores it.
+    in->mCurrentfile = pageFile;
+    in->on_correct_triggered();
+    window->findChild<QSlider *>("horizontalSlider")->setValue(-12);
+    window->findChild<QPushButton *>("sure")->click();
+    QVERIFY(!window->isVisible());
+    const QString copy = home.filePath(".tessaro_cache/cache_0.bmp");
+    QCOMPARE(in->itemname, copy);
+    QCOMPARE(undolist, QStringList{pageFile});
+    QVERIFY(QImage(copy).height() > 1000); // the turned page needs a taller canvas
+    in->on_undo_triggered();
+    QCOMPARE(in->itemname, pageFile);
+    undolist.clear();
+    redolist.clear();
 }
 
 QTEST_MAIN(TestMainWindow)

@@ -11,6 +11,7 @@
 #include "selectfromatoutput.h"
 #include "tessaroglobals.h"
 #include "waitingdialog.h"
+#include "tessaromainwindow.h"
 #include "ui_tessaromainwindow.h"
 
 #include <QDrag>

@@ -6,8 +6,10 @@
 #include "modalanswerer.h"
 #include "pagecatalogue.h"
 #include "sanesandbox.h"
+#include "scanstate.h"
 #include "setparam.h"
 #include "tessaroglobals.h"
+#include "tessaromainwindow.h"
 #include "ui_tessaromainwindow.h"
 
 #include <QDir>

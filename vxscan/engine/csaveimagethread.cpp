@@ -1,9 +1,8 @@
 #include "csaveimagethread.h"
 
-#include "cscanthreadglobals.h"
 #include "jpegpagewriter.h"
 #include "pagecatalogue.h"
-#include "tessaroglobals.h"
+#include "scanstate.h"
 #include "userlog.h"
 
 #include <QDir>
