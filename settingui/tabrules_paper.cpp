@@ -62,10 +62,4 @@ double centredOffset(double maxWidth, double width)
     return (maxWidth - width) * 0.5;
 }
 
-double limitToRoom(double value, double maximum, double other)
-{
-    const double room = maximum - other;
-    return value >= room ? room : value;
-}
-
 } // namespace tabrules

@@ -42,11 +42,6 @@ PaperPlacement placePaper(PaperSize size, bool landscape, double maxWidth);
 // Left offset that centres `width` on the device's width.
 double centredOffset(double maxWidth, double width);
 
-// An offset (or size) may use at most the room left beside the other
-// field; returns the value to set back, or `value` itself when it fits.
-// At the limit the limit is set again, as the paper tab does.
-double limitToRoom(double value, double maximum, double other);
-
 } // namespace tabrules
 
 #endif
