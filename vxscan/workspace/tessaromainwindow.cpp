@@ -333,33 +333,9 @@ void TessaroMainwindow::on_action_2_toggled(bool state)
     picturebox->setRipewhiteEnable(NONEOPT);
 }
 
-// Page edits, split and merge and the export follow.
-void TessaroMainwindow::on_transfer_left_triggered() {}
-void TessaroMainwindow::on_transfer_right_triggered() {}
-void TessaroMainwindow::getselectedRect(QRect, int) {}
-void TessaroMainwindow::getselectedSplitPoint(QPoint, int) {}
-void TessaroMainwindow::slot_advanceimage_processing(QString) {}
-void TessaroMainwindow::mImagemagick(int) {}
+// The export follows.
 void TessaroMainwindow::saveas_ofd_tiff() {}
-void TessaroMainwindow::on_ripewight_triggered() {}
-void TessaroMainwindow::on_correct_triggered() {}
-void TessaroMainwindow::on_clearblackline_triggered() {}
-void TessaroMainwindow::on_undo_triggered() {}
-void TessaroMainwindow::on_redo_triggered() {}
-void TessaroMainwindow::on_save_triggered() {}
-void TessaroMainwindow::on_brightness_set_triggered() {}
-void TessaroMainwindow::on_contrast_set_triggered() {}
 void TessaroMainwindow::progress_convert_time(QString) {}
-void TessaroMainwindow::on_correct_toggled(bool) {}
-void TessaroMainwindow::on_action_cut_triggered() {}
-void TessaroMainwindow::on_gamma_triggered() {}
-void TessaroMainwindow::on_sharpen_triggered() {}
-void TessaroMainwindow::on_hot_pixel_triggered() {}
-void TessaroMainwindow::on_action_split_tb_triggered() {}
-void TessaroMainwindow::on_action_split_lr_triggered() {}
-void TessaroMainwindow::on_action_merge_lr_triggered() {}
-void TessaroMainwindow::on_action_merge_tb_triggered() {}
-void TessaroMainwindow::on_action_triggered() {}
 
 QListWidgetItem *TessaroMainwindow::addPageItem(int index, const QString &filename)
 {
