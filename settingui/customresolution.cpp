@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSpinBox>
@@ -60,6 +61,11 @@ CustomResolution::CustomResolution(QWidget *parent)
     form->modify->setText(tr_("修改"));
 
     QMetaObject::connectSlotsByName(this);
+
+    connect(form->spinBox_resolution->findChild<QLineEdit *>(), &QLineEdit::textEdited, this, [this] {
+        typedNoResolution = !tabrules::typedResolution(form->spinBox_resolution->cleanText());
+    });
+    connect(form->spinBox_resolution, &QSpinBox::valueChanged, this, [this] { typedNoResolution = false; });
 }
 
 CustomResolution::~CustomResolution()
@@ -73,6 +79,7 @@ void CustomResolution::setCustomResolution(QString text)
     form->add->setVisible(none);
     form->modify->setVisible(!none);
     form->remove->setEnabled(!none);
+    typedNoResolution = false;
 }
 
 void CustomResolution::refuse()
@@ -87,15 +94,13 @@ void CustomResolution::on_add_clicked()
 
 void CustomResolution::on_modify_clicked()
 {
-    // The spin box keeps its last good value while the typed text is not a
-    // resolution; take what the user sees, or nothing.
-    const std::optional<int> dpi = tabrules::typedResolution(form->spinBox_resolution->cleanText());
-    if (!dpi) {
+    if (typedNoResolution) {
+        // The box shows its last good value again; that one can be taken next.
+        typedNoResolution = false;
         refuse();
         return;
     }
-    form->spinBox_resolution->setValue(*dpi);
-    emit getCustomResolution(tabrules::customResolutionText(*dpi));
+    emit getCustomResolution(tabrules::customResolutionText(form->spinBox_resolution->value()));
     close();
 }
 

@@ -42,6 +42,9 @@ private:
         QPushButton *modify;
     };
     Form *form;
+    // The user's last typing was no resolution (the spin box silently puts
+    // its last good value back when it loses the focus, so it cannot tell).
+    bool typedNoResolution = false;
 };
 
 #endif

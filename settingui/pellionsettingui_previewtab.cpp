@@ -3,7 +3,7 @@
 
 #include "pellionsettingui.h"
 
-#include "picturebox.h"
+#include "previewboxui.h"
 #include "tabrules_preview.h"
 #include "ui_pellionsettingui.h"
 
