@@ -133,6 +133,8 @@ TessaroMainwindow::TessaroMainwindow(QWidget *parent)
     connect(m_output, &SelectFromatOutput::progress_convert_imagename, this,
             &TessaroMainwindow::progress_convert_imagename);
     connect(m_progressdlg, &ProgressDialog::convert_cancled, m_output, &SelectFromatOutput::cancel_convert);
+    connect(m_output, &SelectFromatOutput::sign_convertFailed, this, &TessaroMainwindow::showSaveFailure);
+    connect(m_scanThread, &CScanThread::sign_convertFailed, this, &TessaroMainwindow::showSaveFailure);
     connect(m_scanThread, &CScanThread::test_progress, m_scanProgress, &ScanProgress::test_view_progress);
     connect(m_scanThread, &CScanThread::sign_scanNum, m_scanProgress, &ScanProgress::solt_scanNum);
     connect(m_scanProgress, &ScanProgress::showscannerui, this, &TessaroMainwindow::showscanner);
@@ -333,8 +335,6 @@ void TessaroMainwindow::on_action_2_toggled(bool state)
     picturebox->setRipewhiteEnable(NONEOPT);
 }
 
-// The export follows.
-void TessaroMainwindow::saveas_ofd_tiff() {}
 void TessaroMainwindow::progress_convert_time(QString) {}
 
 QListWidgetItem *TessaroMainwindow::addPageItem(int index, const QString &filename)

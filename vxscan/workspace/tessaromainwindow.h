@@ -42,6 +42,7 @@ class WaitingDialog;
 class TessaroMainwindow : public QMainWindow
 {
     Q_OBJECT
+    friend class TestExport;
     friend class TestMainWindow;
     friend class TestPageList;
     friend class TestScanJob;
