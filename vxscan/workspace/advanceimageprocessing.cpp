@@ -1,8 +1,10 @@
 #include "advanceimageprocessing.h"
 
+#include "busywork.h"
 #include "imageprocess.h"
 #include "pageedits.h"
 #include "ui_advanceimageprocessing.h"
+#include "waitingdialog.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -62,6 +64,7 @@ AdvanceImageProcessing::AdvanceImageProcessing(QWidget *parent)
         ui->tabWidget->setTabEnabled(i, false);
     m_maxWidth = ui->imageBox_widget->width();
     m_maxHeight = ui->imageBox_widget->height();
+    m_busyNote = new WaitingDialog(this);
 }
 
 AdvanceImageProcessing::~AdvanceImageProcessing()
@@ -130,21 +133,14 @@ void AdvanceImageProcessing::showImage(QImage img)
 // step costs a few hundred thousand pixels instead of a whole page.
 void AdvanceImageProcessing::makePreview()
 {
-    const double scale =
-        std::min({1.0, double(m_maxWidth) / m_curMat.cols, double(m_maxHeight) / m_curMat.rows});
-    if (scale >= 1.0) {
-        m_previewMat = m_curMat;
-        return;
-    }
-    const cv::Size size(std::max(1, int(m_curMat.cols * scale)), std::max(1, int(m_curMat.rows * scale)));
-    cv::resize(m_curMat, m_previewMat, size, 0, 0, cv::INTER_AREA);
+    m_previewMat = reducePage(m_curMat, cv::Size(m_maxWidth, m_maxHeight));
 }
 
-const cv::Mat &AdvanceImageProcessing::result()
+void AdvanceImageProcessing::runBusy(const std::function<void()> &work)
 {
-    if (m_dstMat.empty())
-        m_dstMat = applyAdjustment(m_curMat, m_step);
-    return m_dstMat;
+    m_busy = true;
+    runOffGui(m_busyNote, work);
+    m_busy = false;
 }
 
 void AdvanceImageProcessing::showResult(const cv::Mat &mat)
@@ -158,9 +154,10 @@ void AdvanceImageProcessing::runStep(const ImageAdjustment &step)
     if (m_curMat.empty())
         return;
     try {
-        const cv::Mat shown = applyAdjustment(m_previewMat, step);
+        cv::Mat full;
+        const cv::Mat shown = previewAdjustment(m_curMat, m_previewMat, step, full);
         m_step = step;
-        m_dstMat.release();
+        m_dstMat = full;
         showResult(shown);
     } catch (const cv::Exception &e) {
         warnOpenCv("adjustment", e);
@@ -240,25 +237,35 @@ void AdvanceImageProcessing::applyHotpixel()
 
 void AdvanceImageProcessing::on_saveImage_clicked()
 {
-    if (m_curMat.empty())
+    if (m_curMat.empty() || m_busy)
         return;
     QString name;
     bool written = false;
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    try {
-        const cv::Mat &dst = result();
-        GetCacheFileName(name);
-        written = cv::imwrite(QFile::encodeName(name).toStdString(), dst);
-        if (written)
-            m_curImage = cvMat2QImage(dst);
-    } catch (const cv::Exception &e) {
-        warnOpenCv("save", e);
-        written = false;
-    }
+    GetCacheFileName(name);
+    // The worker keeps its own references: the members stay the GUI's.
+    const cv::Mat source = m_curMat;
+    const ImageAdjustment step = m_step;
+    cv::Mat dst = m_dstMat;
+    QImage shown;
+    runBusy([&] {
+        try {
+            if (dst.empty())
+                dst = applyAdjustment(source, step);
+            written = cv::imwrite(QFile::encodeName(name).toStdString(), dst);
+            if (written)
+                shown = cvMat2QImage(dst);
+        } catch (const cv::Exception &e) {
+            warnOpenCv("save", e);
+            written = false;
+        }
+    });
+    m_dstMat = dst;
+    if (written)
+        m_curImage = shown;
     QApplication::restoreOverrideCursor();
     if (!written) {
-        if (!name.isEmpty())
-            QFile::remove(name);
+        QFile::remove(name);
         QMessageBox::warning(this, QStringLiteral("错误"), QStringLiteral("图像保存失败"));
         return;
     }
@@ -380,51 +387,75 @@ void AdvanceImageProcessing::on_hotpixel_slider_sliderReleased()
 
 void AdvanceImageProcessing::on_bw_clicked()
 {
-    if (m_curMat.empty())
+    if (m_curMat.empty() || m_busy)
         return;
-    try {
-        // Binarise changes the source only; the result stays what it was.
-        result();
-        cv::threshold(m_curMat, m_curMat, ui->thred->text().toInt(), 255, cv::THRESH_BINARY);
-        makePreview();
-        showResult(m_previewMat);
-    } catch (const cv::Exception &e) {
-        warnOpenCv("binarise", e);
-    }
+    const int level = ui->thred->text().toInt();
+    const cv::Size box(m_maxWidth, m_maxHeight);
+    cv::Mat source = m_curMat;
+    const ImageAdjustment step = m_step;
+    cv::Mat dst = m_dstMat;
+    cv::Mat preview;
+    runBusy([&] {
+        try {
+            // Binarise changes the source only; the result stays what it was.
+            if (dst.empty())
+                dst = applyAdjustment(source, step);
+            cv::threshold(source, source, level, 255, cv::THRESH_BINARY);
+            preview = reducePage(source, box);
+        } catch (const cv::Exception &e) {
+            warnOpenCv("binarise", e);
+        }
+    });
+    m_dstMat = dst;
+    if (preview.empty())
+        return;
+    m_previewMat = preview;
+    showResult(m_previewMat);
 }
 
 void AdvanceImageProcessing::on_jiupian_clicked()
 {
-    if (m_curMat.empty())
+    if (m_curMat.empty() || m_busy)
         return;
-    try {
-        cv::Mat image = result();
-        // The region search wants one channel: the darkest channel, thresholded.
-        cv::Mat lowest(m_curMat.size(), CV_8UC3);
-        togray(m_curMat, lowest);
-        cv::Mat mask;
-        cv::cvtColor(lowest, mask, cv::COLOR_BGR2GRAY);
-        cv::threshold(mask, mask, 128, 255, cv::THRESH_BINARY);
+    const cv::Mat source = m_curMat;
+    const ImageAdjustment step = m_step;
+    cv::Mat dst = m_dstMat;
+    QImage region;
+    bool searched = false;
+    runBusy([&] {
+        try {
+            if (dst.empty())
+                dst = applyAdjustment(source, step);
+            cv::Mat image = dst;
+            // The region search wants one channel: the darkest channel, thresholded.
+            cv::Mat lowest(source.size(), CV_8UC3);
+            togray(source, lowest);
+            cv::Mat mask;
+            cv::cvtColor(lowest, mask, cv::COLOR_BGR2GRAY);
+            cv::threshold(mask, mask, 128, 255, cv::THRESH_BINARY);
 
-        // The region's size comes back in rec; the scan engine's page
-        // parameters are not the dialog's to write.
-        unsigned char *buffer = nullptr;
-        cv::Rect rec;
-        int found = FindROI_1(image, mask, &buffer, rec, nullptr);
-        if (found == -1)
-            found = FindROI_2(image, mask, &buffer, rec, nullptr);
-        if (found == -1 || rec.empty()) {
+            // The region's size comes back in rec; the scan engine's page
+            // parameters are not the dialog's to write.
+            unsigned char *buffer = nullptr;
+            cv::Rect rec;
+            int found = FindROI_1(image, mask, &buffer, rec, nullptr);
+            if (found == -1)
+                found = FindROI_2(image, mask, &buffer, rec, nullptr);
+            if (found != -1 && !rec.empty())
+                region = QImage(buffer, rec.width, rec.height, rec.width * 3, QImage::Format_RGB888).rgbSwapped();
             delete[] buffer;
-            ui->imageBox->clear();
-            return;
+            searched = true;
+        } catch (const cv::Exception &e) {
+            warnOpenCv("deskew", e);
         }
-        const QImage region =
-            QImage(buffer, rec.width, rec.height, rec.width * 3, QImage::Format_RGB888).rgbSwapped();
-        delete[] buffer;
+    });
+    m_dstMat = dst;
+    if (!searched)
+        return;
+    if (region.isNull())
+        ui->imageBox->clear();
+    else
         ui->imageBox->setPixmap(QPixmap::fromImage(region));
-    } catch (const cv::Exception &e) {
-        warnOpenCv("deskew", e);
-    }
 }
 
 void AdvanceImageProcessing::leave()
@@ -439,6 +470,11 @@ void AdvanceImageProcessing::leave()
 
 void AdvanceImageProcessing::closeEvent(QCloseEvent *event)
 {
+    // The page is still being worked on; the work's end decides.
+    if (m_busy) {
+        event->ignore();
+        return;
+    }
     leave();
     event->accept();
 }

@@ -9,6 +9,10 @@
 
 #include <opencv2/core.hpp>
 
+#include <functional>
+
+class WaitingDialog;
+
 namespace Ui {
 class AdvanceImageProcessing;
 }
@@ -79,7 +83,9 @@ private:
     void runStep(const ImageAdjustment &step);
     void showResult(const cv::Mat &mat);
     void makePreview();
-    const cv::Mat &result();
+    // Whole-page work runs off the GUI thread with the busy note; the dialog
+    // keeps painting and cannot be closed meanwhile.
+    void runBusy(const std::function<void()> &work);
     void applyBrightnessContrast();
     void applyGamma();
     void applySharpen();
@@ -89,16 +95,19 @@ private:
     Ui::AdvanceImageProcessing *ui;
     bool m_reset = false;
     bool m_handlePress = false;
+    bool m_busy = false;
     int m_tabIndex = 0;
     int m_maxWidth = 0;
     int m_maxHeight = 0;
     QImage m_curImage;
     cv::Mat m_curMat;
-    // Computed from m_curMat by m_step when first needed (Save, Binarise,
-    // Deskew); the sliders only recompute the reduced preview.
+    // m_step on m_curMat. Left empty by the steps that only recompute the
+    // reduced preview, and then computed when first needed (Save, Binarise,
+    // Deskew).
     cv::Mat m_dstMat;
     cv::Mat m_previewMat;
     ImageAdjustment m_step;
+    WaitingDialog *m_busyNote = nullptr;
 };
 
 #endif

@@ -2,6 +2,7 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -47,6 +48,28 @@ cv::Mat smoothed(const cv::Mat &src, int s)
     return dst;
 }
 
+// The noise step on a picture reduced by scale from the page it is set for.
+// The page gets radius max(1, s / 2) and space sigma max(1, s / 2) in its
+// pixels (OpenCV raises both to 1); here both shrink by scale, and the colour
+// sigma, a tone distance, stays.
+cv::Mat smoothedReduced(const cv::Mat &src, int s, double scale)
+{
+    const int pageSpread = std::max(1, s / 2);
+    const int radius = std::max(1, int(std::lround(pageSpread * scale)));
+    cv::Mat dst;
+    cv::bilateralFilter(src, dst, 2 * radius + 1, 2.0 * s, pageSpread * scale, cv::BORDER_REFLECT_101);
+    return dst;
+}
+
+cv::Mat resized(const cv::Mat &src, cv::Size size)
+{
+    if (src.size() == size)
+        return src;
+    cv::Mat dst;
+    cv::resize(src, dst, size, 0, 0, cv::INTER_AREA);
+    return dst;
+}
+
 } // namespace
 
 cv::Mat applyAdjustment(const cv::Mat &src, const ImageAdjustment &step)
@@ -67,4 +90,33 @@ cv::Mat applyAdjustment(const cv::Mat &src, const ImageAdjustment &step)
         break;
     }
     return src.clone();
+}
+
+cv::Mat reducePage(const cv::Mat &page, cv::Size box)
+{
+    const double scale = std::min({1.0, double(box.width) / page.cols, double(box.height) / page.rows});
+    if (scale >= 1.0)
+        return page;
+    return resized(page, cv::Size(std::max(1, int(page.cols * scale)), std::max(1, int(page.rows * scale))));
+}
+
+cv::Mat previewAdjustment(const cv::Mat &page, const cv::Mat &reduced, const ImageAdjustment &step, cv::Mat &full)
+{
+    full.release();
+    switch (step.kind) {
+    case ImageAdjustment::Sharpen:
+    case ImageAdjustment::Blur:
+        full = applyAdjustment(page, step);
+        return resized(full, reduced.size()).clone();
+    case ImageAdjustment::Bilateral:
+        if (reduced.size() != page.size()) {
+            CV_Assert(!reduced.empty() && reduced.depth() == CV_8U);
+            const double scale = (double(reduced.cols) / page.cols + double(reduced.rows) / page.rows) / 2;
+            return smoothedReduced(reduced, step.value, scale);
+        }
+        break;
+    default:
+        break;
+    }
+    return applyAdjustment(reduced, step);
 }

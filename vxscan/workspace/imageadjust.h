@@ -26,4 +26,18 @@ struct ImageAdjustment
 // source or one that is not 8 bits per channel.
 cv::Mat applyAdjustment(const cv::Mat &src, const ImageAdjustment &step);
 
+// The page reduced to fit into box (never enlarged): the picture a slider
+// works on. The page itself when it fits.
+cv::Mat reducePage(const cv::Mat &page, cv::Size box);
+
+// What the dialog shows for step: the page's result as reducePage would
+// reduce it, given reduced = reducePage(page, ...). Sharpen and blur have
+// small filters, cheap on the whole page, so they run there; their result
+// comes back in full (else full is released) and the picture is exactly the
+// reduction of what Save writes. Noise removal is too slow on the whole page:
+// it runs on reduced with its radius and space sigma shrunk by the
+// reduction, as they are measured in page pixels. The tone steps act pixel by
+// pixel and run on reduced.
+cv::Mat previewAdjustment(const cv::Mat &page, const cv::Mat &reduced, const ImageAdjustment &step, cv::Mat &full);
+
 #endif

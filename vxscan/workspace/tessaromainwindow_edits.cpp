@@ -1,6 +1,7 @@
 // Page edits on working copies, undo, redo and Save.
 #include "tessaromainwindow.h"
 
+#include "busywork.h"
 #include "pageedits.h"
 #include "pagelabel.h"
 #include "picturebox.h"
@@ -8,36 +9,12 @@
 #include "ui_tessaromainwindow.h"
 #include "waitingdialog.h"
 
-#include <QEventLoop>
 #include <QFile>
 #include <QMessageBox>
-#include <QThread>
-#include <QTimer>
-
-namespace {
-
-// The busy note appears only for work that the user would notice.
-constexpr int kBusyNoteDelayMs = 300;
-
-} // namespace
 
 void TessaroMainwindow::runOffGui(const std::function<void()> &work)
 {
-    QThread *worker = QThread::create(work);
-    QEventLoop loop;
-    connect(worker, &QThread::finished, &loop, &QEventLoop::quit);
-    QTimer note;
-    note.setSingleShot(true);
-    connect(&note, &QTimer::timeout, m_waitingDialog, [this] { m_waitingDialog->mshow(true); });
-    note.start(kBusyNoteDelayMs);
-    worker->start();
-    // No clicks or keys meanwhile: no second edit may start on the same page.
-    loop.exec(QEventLoop::ExcludeUserInputEvents);
-    worker->wait();
-    delete worker;
-    note.stop();
-    if (m_waitingDialog->isVisible())
-        m_waitingDialog->mshow(false);
+    ::runOffGui(m_waitingDialog, work);
 }
 
 QImage TessaroMainwindow::readImageOffGui(const QString &file)
