@@ -6,6 +6,7 @@
 #include "imageadjust.h"
 #include "imagemagick.h"
 #include "modalanswerer.h"
+#include "pagelike.h"
 #include "tessaroglobals.h"
 
 #include <QDoubleSpinBox>
@@ -35,6 +36,16 @@ cv::Mat readPage(const QString &path)
     return cv::imread(QFile::encodeName(path).toStdString(), cv::IMREAD_COLOR);
 }
 
+cv::Mat toMat(const QImage &image)
+{
+    const QImage rgb = image.convertToFormat(QImage::Format_RGB888);
+    const cv::Mat wrapped(rgb.height(), rgb.width(), CV_8UC3, const_cast<uchar *>(rgb.constBits()),
+                          size_t(rgb.bytesPerLine()));
+    cv::Mat bgr;
+    cv::cvtColor(wrapped, bgr, cv::COLOR_RGB2BGR);
+    return bgr;
+}
+
 QRgb pixel(const QImage &image)
 {
     return image.pixel(image.width() / 2, image.height() / 2);
@@ -54,6 +65,10 @@ private slots:
     void linkedSpinBoxes();
     void saveNamesTheNextFreeCopy();
     void saveWritesThePreviewedStepAtFullSize();
+    void previewIsTheSavedPageReduced_data();
+    void previewIsTheSavedPageReduced();
+    void windowServesEventsDuringPageWork_data();
+    void windowServesEventsDuringPageWork();
     void failedWriteKeepsTheDialog();
     void unreadablePageIsRefused();
     void fifthTabDeskewsWithOneChannelMask();
@@ -259,6 +274,79 @@ void TestAdjustWindows::saveWritesThePreviewedStepAtFullSize()
         QCOMPARE(cv::norm(written, applyAdjustment(page, c.step), cv::NORM_INF), 0.0);
         QCOMPARE(m_dialog->getCurImage().size(), QSize(1600, 1200));
     }
+}
+
+void TestAdjustWindows::previewIsTheSavedPageReduced_data()
+{
+    QTest::addColumn<int>("tab");
+    QTest::addColumn<QString>("slider");
+    QTest::addColumn<int>("value");
+    QTest::addColumn<double>("maxLimit");
+    QTest::newRow("sharpen 5") << int(SHARPENING) << "sharpen_slider" << 5 << 0.0;
+    QTest::newRow("blur -5") << int(SHARPENING) << "sharpen_slider" << -5 << 0.0;
+    QTest::newRow("noise 20") << int(HOTPIXEL) << "hotpixel_slider" << 20 << 8.0;
+}
+
+void TestAdjustWindows::previewIsTheSavedPageReduced()
+{
+    QFETCH(int, tab);
+    QFETCH(QString, slider);
+    QFETCH(int, value);
+    QFETCH(double, maxLimit);
+    // Shown at a tenth of its size, as a 300-dpi page is.
+    const QString path = writePage(m_home->filePath("page.bmp"), pageLike(400, 3700));
+    QSignalSpy saved(m_dialog.data(), &AdvanceImageProcessing::sign_advanceimage_processing);
+    m_dialog->setTabEnable(tab);
+    QVERIFY(m_dialog->setCurImage(path));
+    m_dialog->show();
+    m_dialog->findChild<QAbstractSlider *>(slider)->setValue(value);
+    const cv::Mat preview = toMat(m_dialog->getCurImage());
+    QCOMPARE(preview.rows, 370);
+
+    child<QPushButton>(m_dialog.data(), "saveImage")->click();
+    QCOMPARE(saved.count(), 1);
+    const cv::Mat written = readPage(saved.at(0).at(0).toString());
+    QCOMPARE(written.size(), cv::Size(400, 3700));
+    const double worst = cv::norm(preview, reducePage(written, cv::Size(470, 370)), cv::NORM_INF);
+    QVERIFY2(worst <= maxLimit, qPrintable(QString("max %1").arg(worst)));
+}
+
+void TestAdjustWindows::windowServesEventsDuringPageWork_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::newRow("save") << "saveImage";
+    QTest::newRow("binarise") << "bw";
+    QTest::newRow("deskew") << "jiupian";
+}
+
+void TestAdjustWindows::windowServesEventsDuringPageWork()
+{
+    QFETCH(QString, button);
+    // Noise removal on the whole page is left to the button: the slow part.
+    const QString path = writePage(m_home->filePath("page.bmp"), pageLike(1200, 1700));
+    QSignalSpy saved(m_dialog.data(), &AdvanceImageProcessing::sign_advanceimage_processing);
+    for (int tab : {COLOR_CORRECT, HOTPIXEL})
+        m_dialog->setTabEnable(tab);
+    QVERIFY(m_dialog->setCurImage(path));
+    m_dialog->show();
+    child<QScrollBar>(m_dialog.data(), "hotpixel_slider")->setValue(20);
+    child<QLineEdit>(m_dialog.data(), "thred")->setText("128");
+
+    bool served = false;
+    bool closed = false;
+    QTimer probe; // gone with the test, even when the event never came
+    probe.setSingleShot(true);
+    connect(&probe, &QTimer::timeout, this, [&] {
+        served = true;
+        // The page is still being worked on: the dialog stays.
+        closed = m_dialog->close();
+    });
+    probe.start(0);
+    child<QPushButton>(m_dialog.data(), qPrintable(button))->click();
+    QVERIFY(served);
+    QVERIFY(!closed);
+    QCOMPARE(saved.count(), button == "saveImage" ? 1 : 0);
+    QCOMPARE(m_dialog->isVisible(), button != "saveImage");
 }
 
 void TestAdjustWindows::failedWriteKeepsTheDialog()

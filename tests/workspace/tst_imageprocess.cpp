@@ -3,6 +3,7 @@
 #include "scanstate.h"
 #include "imageadjust.h"
 #include "imageprocess.h"
+#include "pagelike.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -83,6 +84,8 @@ private slots:
     void adjustments_data();
     void adjustments();
     void emptySourceRaises();
+    void previewIsTheSavedPageReduced_data();
+    void previewIsTheSavedPageReduced();
     void findRoi1_data();
     void findRoi1();
     void findRoi2();
@@ -164,6 +167,48 @@ void TestImageProcess::adjustments()
 void TestImageProcess::emptySourceRaises()
 {
     QVERIFY_THROWS_EXCEPTION(cv::Exception, applyAdjustment(cv::Mat(), step(ImageAdjustment::Gamma, 0, 0, 0.5f)));
+}
+
+void TestImageProcess::previewIsTheSavedPageReduced_data()
+{
+    QTest::addColumn<ImageAdjustment>("adjustment");
+    QTest::addColumn<int>("box");
+    QTest::addColumn<double>("meanLimit");
+    QTest::addColumn<double>("maxLimit");
+
+    // A 1000-pixel page shown 100 pixels wide is a 300-dpi page in the dialog.
+    QTest::newRow("blur -5, a tenth") << step(ImageAdjustment::Blur, -5) << 100 << 0.0 << 0.0;
+    QTest::newRow("blur -3, a third") << step(ImageAdjustment::Blur, -3) << 330 << 0.0 << 0.0;
+    QTest::newRow("sharpen 5, a tenth") << step(ImageAdjustment::Sharpen, 5) << 100 << 0.0 << 0.0;
+    QTest::newRow("sharpen 1, a third") << step(ImageAdjustment::Sharpen, 1) << 330 << 0.0 << 0.0;
+    // Noise removal runs on the reduced picture: close, not equal.
+    QTest::newRow("noise 20, a tenth") << step(ImageAdjustment::Bilateral, 20) << 100 << 1.5 << 8.0;
+    QTest::newRow("noise 6, a tenth") << step(ImageAdjustment::Bilateral, 6) << 100 << 0.3 << 2.0;
+    QTest::newRow("noise 10, a third") << step(ImageAdjustment::Bilateral, 10) << 330 << 1.0 << 10.0;
+    QTest::newRow("noise 1, unreduced") << step(ImageAdjustment::Bilateral, 1) << 1000 << 0.0 << 0.0;
+}
+
+void TestImageProcess::previewIsTheSavedPageReduced()
+{
+    QFETCH(ImageAdjustment, adjustment);
+    QFETCH(int, box);
+    QFETCH(double, meanLimit);
+    QFETCH(double, maxLimit);
+    const cv::Mat page = pageLike(1000, 1000);
+    const cv::Mat saved = applyAdjustment(page, adjustment);
+    const cv::Mat reduced = reducePage(page, cv::Size(box, box));
+    QCOMPARE(reduced.cols, box);
+
+    cv::Mat full;
+    const cv::Mat preview = previewAdjustment(page, reduced, adjustment, full);
+    const cv::Mat expected = reducePage(saved, cv::Size(box, box));
+    QCOMPARE(preview.size(), expected.size());
+    const double mean = cv::norm(preview, expected, cv::NORM_L1) / expected.total() / expected.channels();
+    const double worst = cv::norm(preview, expected, cv::NORM_INF);
+    QVERIFY2(mean <= meanLimit && worst <= maxLimit, qPrintable(QString("mean %1, max %2").arg(mean).arg(worst)));
+    // A page result handed back is what Save writes.
+    if (!full.empty())
+        QCOMPARE(cv::norm(full, saved, cv::NORM_INF), 0.0);
 }
 
 void TestImageProcess::findRoi1_data()

@@ -48,16 +48,43 @@ cv::Mat smoothed(const cv::Mat &src, int s)
     return dst;
 }
 
+// Spread along one axis (variance, in pixels squared) of the space weights
+// OpenCV's bilateral filter uses: a Gaussian of sigma on the disc of radius.
+double spaceSpread(int radius, double sigma)
+{
+    double weights = 0.0;
+    double moment = 0.0;
+    for (int i = -radius; i <= radius; ++i)
+        for (int j = -radius; j <= radius; ++j) {
+            if (i * i + j * j > radius * radius)
+                continue;
+            const double w = std::exp(-(i * i + j * j) / (2 * sigma * sigma));
+            weights += w;
+            moment += w * i * i;
+        }
+    return moment / weights;
+}
+
 // The noise step on a picture reduced by scale from the page it is set for.
-// The page gets radius max(1, s / 2) and space sigma max(1, s / 2) in its
-// pixels (OpenCV raises both to 1); here both shrink by scale, and the colour
-// sigma, a tone distance, stays.
+// On the page the space weights have radius max(1, s / 2) and sigma
+// max(1, s / 2) (OpenCV raises both to 1). Here they spread over the same
+// part of the page: the same spread, shrunk by scale^2, on a disc shrunk by
+// scale (rounded up, so that the disc can hold that spread). The colour sigma
+// is a tone distance and stays.
 cv::Mat smoothedReduced(const cv::Mat &src, int s, double scale)
 {
-    const int pageSpread = std::max(1, s / 2);
-    const int radius = std::max(1, int(std::lround(pageSpread * scale)));
+    const int pageRadius = std::max(1, s / 2);
+    const double target = spaceSpread(pageRadius, pageRadius) * scale * scale;
+    const int radius = std::max(1, int(std::ceil(pageRadius * scale)));
+    // The spread grows with sigma; halve the interval until it is matched.
+    double low = 1e-3;
+    double high = 4.0 * radius;
+    for (int i = 0; i < 40; ++i) {
+        const double mid = (low + high) / 2;
+        (spaceSpread(radius, mid) < target ? low : high) = mid;
+    }
     cv::Mat dst;
-    cv::bilateralFilter(src, dst, 2 * radius + 1, 2.0 * s, pageSpread * scale, cv::BORDER_REFLECT_101);
+    cv::bilateralFilter(src, dst, 2 * radius + 1, 2.0 * s, (low + high) / 2, cv::BORDER_REFLECT_101);
     return dst;
 }
 
