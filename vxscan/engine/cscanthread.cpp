@@ -1,8 +1,8 @@
 #include "cscanthread.h"
 
-#include "csaveimagethread.h"
 #include "cscanthreadglobals.h"
 #include "pagecatalogue.h"
+#include "pagehandoff.h"
 #include "setparamglobals.h"
 #include "tessaroglobals.h"
 
@@ -186,10 +186,11 @@ void CScanThread::runJob()
     PageCatalogue catalogue;
     int lastId = 0;
     if (!catalogue.open() || !catalogue.createTable()) {
-        // Keep serving later jobs; nothing has been shown to the user yet.
-        std::fprintf(stderr, "%s\n", catalogue.lastError().toLocal8Bit().constData());
+        // Nothing was scanned yet: say so and keep serving later jobs.
         catalogue.close();
         sem_destroy(&mutex_scan);
+        emit sign_catalogue_failed(QStringLiteral("无法打开或创建扫描记录文件：%1\n请检查主目录（HOME）是否存在并可写入")
+                                       .arg(PageCatalogue::filePath()));
         return;
     }
     if (catalogue.lastId(&lastId))
@@ -208,10 +209,6 @@ void CScanThread::runJob()
         if (mDevice)
             sane_cancel(mDevice);
     };
-    // One page buffer for the job, grown when a page needs more: a fresh
-    // page-sized block per page costs more in page faults than the reading.
-    unsigned char *buffer = nullptr;
-    size_t capacity = 0;
     PageHandOff::beginJob();
 
     for (;;) {
@@ -280,7 +277,7 @@ void CScanThread::runJob()
             break;
         }
 
-        emit sign_scanProgress(i + 1, 1);
+        PageHandOff::pageStarted(m_count + 1, [this, i] { emit sign_scanProgress(i + 1, 1); });
 
         if (sane_get_parameters(mDevice, &params) != SANE_STATUS_GOOD || !frameSupported(params)) {
             ScanErrorCode(SANE_STATUS_UNSUPPORTED);
@@ -288,11 +285,8 @@ void CScanThread::runJob()
             break;
         }
         const qint64 size = qint64(params.lines) * params.bytes_per_line;
-        if (size > qint64(capacity)) {
-            std::free(buffer);
-            buffer = size <= INT_MAX ? static_cast<unsigned char *>(std::malloc(size_t(size))) : nullptr;
-            capacity = buffer ? size_t(size) : 0;
-        }
+        // Waits while the pages in flight fill the memory budget.
+        unsigned char *buffer = size <= INT_MAX ? PageHandOff::acquire(size) : nullptr;
         if (!buffer) {
             ScanErrorCode(SANE_STATUS_NO_MEM);
             failed = true;
@@ -318,6 +312,7 @@ void CScanThread::runJob()
             } while (readStatus == SANE_STATUS_GOOD && len > 0);
         }
         if (readStatus != SANE_STATUS_GOOD && readStatus != SANE_STATUS_EOF) {
+            PageHandOff::settle(buffer);
             failed = true;
             break;
         }
@@ -326,17 +321,12 @@ void CScanThread::runJob()
         if (p < totalsize)
             std::memset(buffer + p, params.depth == 1 ? 0x00 : 0xFF, size_t(totalsize - p));
 
-        data = buffer;
-        sem_post(&mutex_save);
-        ++m_count;
-        emit sign_scanNum(i + 1);
-        waitScanSemaphore();
-        data = nullptr;
+        handOver(buffer, i);
         ++i;
     }
-    std::free(buffer);
-    // The writer may still be writing the last page; the end of the job
-    // (progress, repeat countdown, shutdown) follows only once it is done.
+    // The writer may still be writing the last pages; the end of the job
+    // (progress, repeat countdown, shutdown) follows only once they are
+    // committed.
     PageHandOff::endJob();
 
     firstImage = false;
@@ -355,6 +345,20 @@ void CScanThread::runJob()
         cancel_scan = false;
     }
     catalogue.close();
+}
+
+// Every page reaches the writer here, its pixels in buffer and its frame in
+// params.
+void CScanThread::handOver(unsigned char *buffer, int index)
+{
+    data = buffer;
+    sem_post(&mutex_save);
+    ++m_count;
+    emit sign_scanNum(index + 1);
+    waitScanSemaphore();
+    data = nullptr;
+    // The writer usually keeps the buffer until the page is committed.
+    PageHandOff::settle(buffer);
 }
 
 bool CScanThread::scan_reopendevice()
