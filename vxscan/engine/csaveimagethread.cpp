@@ -426,7 +426,7 @@ void CSaveImageThread::run()
 
     const int encoders = m_encoderCount > 0 ? m_encoderCount : coresAvailable();
     {
-        QMutexLocker l(&m_lock);
+        std::unique_lock<std::mutex> l(m_lock);
         m_workersStop = false;
         m_committerRunning = true;
     }
@@ -470,16 +470,16 @@ void CSaveImageThread::run()
         if (adopted)
             sem_post(&mutex_scan);
 
-        QMutexLocker l(&m_lock);
+        std::unique_lock<std::mutex> l(m_lock);
         page.tone = currentTone();
         const quint64 seq = m_nextSeq++;
         page.seq = seq;
         m_encodeQueue.push_back(std::move(page));
-        m_toEncode.wakeOne();
+        m_toEncode.notify_one();
         if (!adopted) {
             // Someone else's buffer: it is read until the page is done.
             while (m_commitSeq <= seq)
-                m_committed.wait(&m_lock);
+                m_committed.wait(l);
             sem_post(&mutex_scan);
         }
     }
@@ -489,10 +489,10 @@ void CSaveImageThread::stopWorkers()
 {
     PageHandOff::setWriter(1, nullptr);
     {
-        QMutexLocker l(&m_lock);
+        std::unique_lock<std::mutex> l(m_lock);
         m_workersStop = true;
-        m_toEncode.wakeAll();
-        m_toCommit.wakeAll();
+        m_toEncode.notify_all();
+        m_toCommit.notify_all();
     }
     for (std::thread &t : m_encoders)
         t.join();
@@ -505,19 +505,19 @@ void CSaveImageThread::encoderLoop()
     for (;;) {
         Page page;
         {
-            QMutexLocker l(&m_lock);
+            std::unique_lock<std::mutex> l(m_lock);
             while (m_encodeQueue.empty() && !m_workersStop)
-                m_toEncode.wait(&m_lock);
+                m_toEncode.wait(l);
             if (m_encodeQueue.empty())
                 return;
             page = std::move(m_encodeQueue.front());
             m_encodeQueue.pop_front();
         }
         encode(page);
-        QMutexLocker l(&m_lock);
+        std::unique_lock<std::mutex> l(m_lock);
         const quint64 seq = page.seq;
         m_encoded.emplace(seq, std::move(page));
-        m_toCommit.wakeAll();
+        m_toCommit.notify_all();
     }
 }
 
@@ -551,7 +551,7 @@ void CSaveImageThread::encode(Page &page)
 
 void CSaveImageThread::committerLoop()
 {
-    QMutexLocker l(&m_lock);
+    std::unique_lock<std::mutex> l(m_lock);
     for (;;) {
         auto next = m_encoded.find(m_commitSeq);
         if (next != m_encoded.end()) {
@@ -561,24 +561,24 @@ void CSaveImageThread::committerLoop()
             commit(page);
             if (page.handOff)
                 PageHandOff::release(page.pixels);
-            l.relock();
+            l.lock();
             ++m_commitSeq;
-            m_committed.wakeAll();
+            m_committed.notify_all();
             continue;
         }
         if (m_closeCatalogue || (m_workersStop && m_commitSeq == m_nextSeq)) {
             l.unlock();
             m_catalogue.reset();
-            l.relock();
+            l.lock();
             m_closeCatalogue = false;
-            m_committed.wakeAll();
+            m_committed.notify_all();
             if (m_workersStop && m_commitSeq == m_nextSeq) {
                 m_committerRunning = false;
                 return;
             }
             continue;
         }
-        m_toCommit.wait(&m_lock);
+        m_toCommit.wait(l);
     }
 }
 
@@ -586,13 +586,13 @@ void CSaveImageThread::committerLoop()
 // that nothing holds the catalogue between jobs.
 void CSaveImageThread::closeCatalogueAfterJob()
 {
-    QMutexLocker l(&m_lock);
+    std::unique_lock<std::mutex> l(m_lock);
     if (!m_committerRunning)
         return;
     m_closeCatalogue = true;
-    m_toCommit.wakeAll();
+    m_toCommit.notify_all();
     while (m_closeCatalogue && m_committerRunning)
-        m_committed.wait(&m_lock);
+        m_committed.wait(l);
 }
 
 // Makes one page real, in hand-off order: its name, its file in place, its
@@ -626,7 +626,7 @@ void CSaveImageThread::commit(Page &page)
         return;
     }
     {
-        QMutexLocker l(&m_lock);
+        std::unique_lock<std::mutex> l(m_lock);
         m_rgb = page.tone.rgb;
     }
     if (page.progress)

@@ -7,16 +7,15 @@
 #include <QString>
 #include <QThread>
 
-#include <QMutex>
-#include <QWaitCondition>
-
 #include <sane/sane.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <deque>
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -161,10 +160,10 @@ private:
     int m_encoderCount = 0;
 
     // The pages between the hand-off and their commit, under m_lock.
-    QMutex m_lock;
-    QWaitCondition m_toEncode;
-    QWaitCondition m_toCommit;
-    QWaitCondition m_committed;
+    std::mutex m_lock;
+    std::condition_variable m_toEncode;
+    std::condition_variable m_toCommit;
+    std::condition_variable m_committed;
     std::deque<Page> m_encodeQueue;
     std::map<quint64, Page> m_encoded;
     quint64 m_nextSeq = 0;

@@ -1,11 +1,9 @@
 #include "pagehandoff.h"
 
-#include <QMutex>
-#include <QMutexLocker>
-#include <QWaitCondition>
-
 #include <algorithm>
+#include <condition_variable>
 #include <cstdlib>
+#include <mutex>
 #include <unistd.h>
 #include <vector>
 
@@ -21,8 +19,8 @@ struct Buffer
 // An A4 page at 300 dpi in colour is 26 MB, at 600 dpi about 100 MB.
 constexpr qint64 kDefaultBudget = qint64(256) << 20;
 
-QMutex lock;
-QWaitCondition changed;
+std::mutex lock;
+std::condition_variable changed;
 bool running = false;
 int handedOff = 0;
 int shown = 0;
@@ -78,7 +76,7 @@ bool giveBack(const unsigned char *ptr, bool adopted)
     b.adopted = false;
     cached.push_back(b);
     cachedBytes += b.capacity;
-    changed.wakeAll();
+    changed.notify_all();
     return true;
 }
 
@@ -86,7 +84,7 @@ bool giveBack(const unsigned char *ptr, bool adopted)
 
 void PageHandOff::beginJob()
 {
-    QMutexLocker l(&lock);
+    std::unique_lock<std::mutex> l(lock);
     running = true;
     handedOff = 0;
     shown = 0;
@@ -98,10 +96,10 @@ unsigned char *PageHandOff::acquire(qint64 size)
 {
     if (size <= 0)
         return nullptr;
-    QMutexLocker l(&lock);
+    std::unique_lock<std::mutex> l(lock);
     const qint64 budget = currentBudget();
     while (!inUse.empty() && (int(inUse.size()) >= maxPages() || inUseBytes + size > budget))
-        changed.wait(&lock);
+        changed.wait(l);
 
     // The smallest cached buffer that holds the page.
     auto best = cached.end();
@@ -138,14 +136,14 @@ unsigned char *PageHandOff::acquire(qint64 size)
 
 void PageHandOff::pageStarted(int handOff, const std::function<void()> &report)
 {
-    QMutexLocker l(&lock);
+    std::unique_lock<std::mutex> l(lock);
     shown = handOff;
     report();
 }
 
 void PageHandOff::settle(unsigned char *buffer)
 {
-    QMutexLocker l(&lock);
+    std::unique_lock<std::mutex> l(lock);
     giveBack(buffer, false);
 }
 
@@ -153,21 +151,21 @@ void PageHandOff::endJob()
 {
     std::function<void()> ended;
     {
-        QMutexLocker l(&lock);
+        std::unique_lock<std::mutex> l(lock);
         while (std::any_of(inUse.begin(), inUse.end(), [](const Buffer &b) { return b.adopted; }))
-            changed.wait(&lock);
+            changed.wait(l);
         running = false;
         ended = jobEnded;
     }
     if (ended)
         ended();
-    QMutexLocker l(&lock);
+    std::unique_lock<std::mutex> l(lock);
     freeCached();
 }
 
 int PageHandOff::adopt(const unsigned char *data)
 {
-    QMutexLocker l(&lock);
+    std::unique_lock<std::mutex> l(lock);
     if (!running)
         return 0;
     for (Buffer &b : inUse) {
@@ -181,46 +179,46 @@ int PageHandOff::adopt(const unsigned char *data)
 
 void PageHandOff::release(const unsigned char *data)
 {
-    QMutexLocker l(&lock);
+    std::unique_lock<std::mutex> l(lock);
     giveBack(data, true);
 }
 
 void PageHandOff::pageWritten(int handOff, const std::function<void()> &report)
 {
-    QMutexLocker l(&lock);
+    std::unique_lock<std::mutex> l(lock);
     if (handOff == 0 || !running || handOff >= shown)
         report();
 }
 
 void PageHandOff::setWriter(int encoderCount, const std::function<void()> &ended)
 {
-    QMutexLocker l(&lock);
+    std::unique_lock<std::mutex> l(lock);
     encoders = std::max(1, encoderCount);
     jobEnded = ended;
-    changed.wakeAll();
+    changed.notify_all();
 }
 
 void PageHandOff::setBudget(qint64 bytes)
 {
-    QMutexLocker l(&lock);
+    std::unique_lock<std::mutex> l(lock);
     budgetBytes = std::max<qint64>(0, bytes);
-    changed.wakeAll();
+    changed.notify_all();
 }
 
 qint64 PageHandOff::budget()
 {
-    QMutexLocker l(&lock);
+    std::unique_lock<std::mutex> l(lock);
     return currentBudget();
 }
 
 int PageHandOff::peakPages()
 {
-    QMutexLocker l(&lock);
+    std::unique_lock<std::mutex> l(lock);
     return peakPageCount;
 }
 
 qint64 PageHandOff::peakBytes()
 {
-    QMutexLocker l(&lock);
+    std::unique_lock<std::mutex> l(lock);
     return peakByteCount;
 }
