@@ -9,7 +9,7 @@
 #include "cscanthread.h"
 #include "pagecatalogue.h"
 #include "pagehandoff.h"
-#include "tessaroglobals.h"
+#include "scanstate.h"
 #include "tessaromainwindow.h"
 
 #include <QAbstractButton>

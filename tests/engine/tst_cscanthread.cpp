@@ -2,12 +2,10 @@
 // backend and SANE's test backend. A small consumer stands in for the page
 // writer. Each function runs in its own process (see CMakeLists.txt).
 #include "cscanthread.h"
-#include "cscanthreadglobals.h"
 #include "pagecatalogue.h"
 #include "quickexittestmain.h"
 #include "sanesandbox.h"
-#include "setparamglobals.h"
-#include "tessaroglobals.h"
+#include "scanstate.h"
 
 #include <QDir>
 #include <QElapsedTimer>

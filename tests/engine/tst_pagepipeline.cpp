@@ -5,11 +5,10 @@
 // process (see CMakeLists.txt).
 #include "csaveimagethread.h"
 #include "cscanthread.h"
-#include "cscanthreadglobals.h"
 #include "pagecatalogue.h"
 #include "pagehandoff.h"
 #include "sanesandbox.h"
-#include "tessaroglobals.h"
+#include "scanstate.h"
 
 #include <QDir>
 #include <QImage>

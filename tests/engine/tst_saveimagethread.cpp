@@ -2,10 +2,9 @@
 // same globals and semaphores as the acquisition thread, then checks the
 // file, the catalogue row, the log line and the signals.
 #include "csaveimagethread.h"
-#include "cscanthreadglobals.h"
 #include "pagecatalogue.h"
 #include "sanesandbox.h"
-#include "tessaroglobals.h"
+#include "scanstate.h"
 
 #include <FreeImage.h>
 #include <QDir>

@@ -1,8 +1,8 @@
 // The scan-progress dialog and the repeat countdown, offscreen, with modal
 // boxes answered by ModalAnswerer.
-#include "cscanthreadglobals.h"
 #include "scandelay.h"
 #include "scanprogress.h"
+#include "scanstate.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

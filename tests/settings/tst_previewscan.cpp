@@ -4,8 +4,8 @@
 #include "modalanswerer.h"
 #include "quickexittestmain.h"
 #include "sanesandbox.h"
+#include "scanstate.h"
 #include "setparam.h"
-#include "tessaroglobals.h"
 
 #include <QComboBox>
 #include <QDateTime>

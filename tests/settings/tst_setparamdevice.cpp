@@ -3,8 +3,8 @@
 // job, the getters and the reopen.
 #include "formchild.h"
 #include "sanesandbox.h"
+#include "scanstate.h"
 #include "setparam.h"
-#include "tessaroglobals.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,11 +1,11 @@
 // The settings file of a user and model, the user templates and the network
 // step, with the demo scanner of the fake backend.
-#include "formchild.h"
 #include "fixedfolders.h"
+#include "formchild.h"
 #include "modalanswerer.h"
 #include "sanesandbox.h"
+#include "scanstate.h"
 #include "setparam.h"
-#include "tessaroglobals.h"
 
 #include <QComboBox>
 #include <QDoubleSpinBox>

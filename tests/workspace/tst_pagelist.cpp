@@ -8,7 +8,6 @@
 #include "qmylistwidget.h"
 #include "sanesandbox.h"
 #include "selectfromatoutput.h"
-#include "tessaroglobals.h"
 #include "tessaromainwindow.h"
 #include "ui_tessaromainwindow.h"
 

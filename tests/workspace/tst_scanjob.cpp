@@ -5,8 +5,8 @@
 #include "modalanswerer.h"
 #include "pagecatalogue.h"
 #include "sanesandbox.h"
+#include "scanstate.h"
 #include "setparam.h"
-#include "tessaroglobals.h"
 #include "tessaromainwindow.h"
 #include "ui_tessaromainwindow.h"
 

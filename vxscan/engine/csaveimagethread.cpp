@@ -1,10 +1,9 @@
 #include "csaveimagethread.h"
 
-#include "cscanthreadglobals.h"
 #include "jpegpagewriter.h"
 #include "pagecatalogue.h"
 #include "pagehandoff.h"
-#include "tessaroglobals.h"
+#include "scanstate.h"
 #include "userlog.h"
 
 #include <QDir>

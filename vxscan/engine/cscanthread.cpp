@@ -1,10 +1,8 @@
 #include "cscanthread.h"
 
-#include "cscanthreadglobals.h"
 #include "pagecatalogue.h"
 #include "pagehandoff.h"
-#include "setparamglobals.h"
-#include "tessaroglobals.h"
+#include "scanstate.h"
 
 #include <QDir>
 #include <QFile>
@@ -18,11 +16,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
-
-unsigned char *data = nullptr;
-SANE_Parameters params;
-int totalsize = 0;
-std::atomic<bool> cancel_scan{false};
 
 namespace {
 

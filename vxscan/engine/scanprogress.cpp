@@ -1,6 +1,6 @@
 #include "scanprogress.h"
 
-#include "cscanthreadglobals.h"
+#include "scanstate.h"
 #include "ui_scanprogress.h"
 
 #include <QCloseEvent>

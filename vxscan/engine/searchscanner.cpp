@@ -1,6 +1,6 @@
 #include "searchscanner.h"
 
-#include "tessaroglobals.h"
+#include "scanstate.h"
 
 #include <sane/sane.h>
 

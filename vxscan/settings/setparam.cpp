@@ -4,8 +4,8 @@
 #include "fixedfolders.h"
 #include "namecheck.h"
 #include "previewbox.h"
+#include "scanstate.h"
 #include "showlog.h"
-#include "tessaroglobals.h"
 #include "ui_setparam.h"
 
 #include <QCloseEvent>
@@ -27,10 +27,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <vector>
-
-int adf = 0;
-int page_to_scan = 0;
-std::atomic<bool> reopendev{false};
 
 // Device words and the texts the form shows for them, index-aligned.
 static const char *const source_param[] = {"Auto", "Flatbed", "ADF", "ADF Back", "ADF Duplex"};

@@ -6,7 +6,7 @@
 #include <QRect>
 #include <QString>
 
-#include "setparamglobals.h"
+#include "scanstate.h"
 
 namespace Ui {
 class SetParam;

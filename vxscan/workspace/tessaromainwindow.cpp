@@ -12,6 +12,7 @@
 #include "progressdialog.h"
 #include "scandelay.h"
 #include "scanprogress.h"
+#include "scanstate.h"
 #include "searchscanner.h"
 #include "selectfromatoutput.h"
 #include "setparam.h"
@@ -35,21 +36,6 @@
 
 #include <algorithm>
 
-SANE_Handle device = nullptr;
-const SANE_Device **device_list = nullptr;
-QString current_model;
-QString current_name;
-QMap<QString, QString> curent_scan_map;
-
-QString m_file_path;
-bool firstImage = false;
-int index_pdf_ofd = 0;
-bool dorvik_dri = false;
-
-sem_t mutex_save;
-sem_t mutex_scan;
-QMutex scan_mutex;
-QWaitCondition scan_mutex_wait;
 QMutex mutex_saveas;
 QWaitCondition saveas_mutex_wait;
 
@@ -348,33 +334,9 @@ void TessaroMainwindow::on_action_2_toggled(bool state)
     picturebox->setRipewhiteEnable(NONEOPT);
 }
 
-// Page edits, split and merge and the export follow.
-void TessaroMainwindow::on_transfer_left_triggered() {}
-void TessaroMainwindow::on_transfer_right_triggered() {}
-void TessaroMainwindow::getselectedRect(QRect, int) {}
-void TessaroMainwindow::getselectedSplitPoint(QPoint, int) {}
-void TessaroMainwindow::slot_advanceimage_processing(QString) {}
-void TessaroMainwindow::mImagemagick(int) {}
+// The export follows.
 void TessaroMainwindow::saveas_ofd_tiff() {}
-void TessaroMainwindow::on_ripewight_triggered() {}
-void TessaroMainwindow::on_correct_triggered() {}
-void TessaroMainwindow::on_clearblackline_triggered() {}
-void TessaroMainwindow::on_undo_triggered() {}
-void TessaroMainwindow::on_redo_triggered() {}
-void TessaroMainwindow::on_save_triggered() {}
-void TessaroMainwindow::on_brightness_set_triggered() {}
-void TessaroMainwindow::on_contrast_set_triggered() {}
 void TessaroMainwindow::progress_convert_time(QString) {}
-void TessaroMainwindow::on_correct_toggled(bool) {}
-void TessaroMainwindow::on_action_cut_triggered() {}
-void TessaroMainwindow::on_gamma_triggered() {}
-void TessaroMainwindow::on_sharpen_triggered() {}
-void TessaroMainwindow::on_hot_pixel_triggered() {}
-void TessaroMainwindow::on_action_split_tb_triggered() {}
-void TessaroMainwindow::on_action_split_lr_triggered() {}
-void TessaroMainwindow::on_action_merge_lr_triggered() {}
-void TessaroMainwindow::on_action_merge_tb_triggered() {}
-void TessaroMainwindow::on_action_triggered() {}
 
 QListWidgetItem *TessaroMainwindow::addPageItem(int index, const QString &filename)
 {

@@ -1,10 +1,10 @@
 #include "devicelist.h"
 
 #include "pagecatalogue.h"
+#include "scanstate.h"
 #include "searchscanner.h"
 #include "searchwarring.h"
 #include "setparam.h"
-#include "tessaroglobals.h"
 #include "tessaromainwindow.h"
 #include "ui_devicelist.h"
 #include "userlog.h"

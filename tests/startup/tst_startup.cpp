@@ -5,8 +5,8 @@
 #include "modalanswerer.h"
 #include "pagecatalogue.h"
 #include "sanesandbox.h"
+#include "scanstate.h"
 #include "searchwarring.h"
-#include "tessaroglobals.h"
 #include "tessaromainwindow.h"
 
 #include <QApplication>
