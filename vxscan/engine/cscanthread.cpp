@@ -121,10 +121,12 @@ void CScanThread::stop()
 bool CScanThread::waitForJob()
 {
     QMutexLocker lock(&scan_mutex);
-    m_idle = true;
-    // A job requested before the thread got here is not lost.
-    if (!m_bStopped && !m_jobRequested)
+    // A job requested before the thread got here is not lost, and the
+    // thread never looks idle while it is pending.
+    while (!m_bStopped && !m_jobRequested) {
+        m_idle = true;
         scan_mutex_wait.wait(&scan_mutex);
+    }
     m_idle = false;
     m_jobRequested = false;
     m_count = 0;
