@@ -58,11 +58,12 @@ qint64 currentBudget()
     return kDefaultBudget;
 }
 
-// One page being read, one waiting for its turn to be committed, and one for
-// each encoder: more would only take memory.
+// One page being read and one for each encoder: more would only take
+// memory. On one core this is what the plain hand-off held: the page read
+// and the page written.
 int maxPages()
 {
-    return st().encoders + 2;
+    return st().encoders + 1;
 }
 
 void freeCached()
