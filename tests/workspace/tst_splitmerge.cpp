@@ -9,6 +9,7 @@
 #include "sanesandbox.h"
 #include "tessaromainwindow.h"
 #include "ui_tessaromainwindow.h"
+#include "mainwindowaccess.h"
 
 #include <QPainter>
 #include <QtTest>
@@ -26,6 +27,7 @@ private slots:
     void splitThirdOfFive();
     void splitRefused_data();
     void splitRefused();
+    void splitWaitsForPendingEdit();
     void splitFileName_data();
     void splitFileName();
     void mergeTwoPages_data();
@@ -52,6 +54,7 @@ private:
     QScopedPointer<SaneSandbox> m_sandbox;
     TessaroMainwindow *m_window = nullptr;
     Ui::TessaroMainwindow *m_ui = nullptr;
+    QScopedPointer<TessaroMainwindow::TestAccess> in;
 };
 
 void TestSplitMerge::initTestCase()
@@ -59,7 +62,8 @@ void TestSplitMerge::initTestCase()
     Q_INIT_RESOURCE(picture);
     m_sandbox.reset(new SaneSandbox({}));
     m_window = new TessaroMainwindow;
-    m_ui = m_window->ui;
+    in.reset(new TessaroMainwindow::TestAccess(m_window));
+    m_ui = in->ui;
     m_window->resize(900, 700);
     m_window->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_window));
@@ -163,9 +167,9 @@ void TestSplitMerge::splitThirdOfFive()
                                       "page-5.bmp"}));
     QCOMPARE(catalogueRows(), QStringList({"1 page-1.bmp", "2 page-2.bmp", "3 page-3.bmp", "4 page-3-001.bmp",
                                            "5 page-4.bmp", "6 page-5.bmp"}));
-    QCOMPARE(m_window->mCurrentItem, 3);
+    QCOMPARE(in->mCurrentItem, 3);
     QCOMPARE(m_ui->listWidget->currentItem(), item(2));
-    QCOMPARE(m_window->itemname, files.at(2));
+    QCOMPARE(in->itemname, files.at(2));
 
     QCOMPARE(rgb(files.at(2)), original.copy(keptPart));
     QCOMPARE(rgb(newFile), original.copy(newPart));
@@ -213,7 +217,7 @@ void TestSplitMerge::splitRefused()
 
     ModalAnswerer answerer;
     answerer.press("OK");
-    QCOMPARE(m_window->SplitImage(m_window->itemname, pos, option), 0);
+    QCOMPARE(m_window->SplitImage(in->itemname, pos, option), 0);
     QCOMPARE(answerer.seen().size(), 1);
     QCOMPARE(answerer.seen().at(0).title, QString("提示"));
     QCOMPARE(answerer.seen().at(0).text, text);
@@ -221,6 +225,50 @@ void TestSplitMerge::splitRefused()
     QVERIFY(folderContents() == files);
     QCOMPARE(catalogueRows(), rows);
     QCOMPARE(labels(), QStringList({"00001", "00002", "00003"}));
+}
+
+// A split line armed before an edit must not cut the working copy: its new
+// piece would land in the cache folder with a catalogue row of its own.
+void TestSplitMerge::splitWaitsForPendingEdit()
+{
+    const QStringList files = scanPages(QList<PageSpec>(3, PageSpec{24, QSize(12, 8)}));
+    m_window->setListWidgetCurrentIndex(item(1));
+    const auto pages = folderContents();
+    const QStringList rows = catalogueRows();
+    auto unchanged = [&] {
+        QVERIFY(folderContents() == pages);
+        QCOMPARE(catalogueRows(), rows);
+        QCOMPARE(labels(), QStringList({"00001", "00002", "00003"}));
+        QCOMPARE(QDir(workingCopyFolder()).entryList({"*-001*"}, QDir::Files), QStringList());
+    };
+
+    m_window->on_action_split_tb_triggered();
+    m_window->on_transfer_left_triggered();
+    QVERIFY(m_window->itemname != files.at(1));
+
+    // The armed line is gone: a gesture over the page splits nothing.
+    QSignalSpy splitPoints(m_window->picturebox, &PictureBox::selected_split_point);
+    PictureBox *view = m_window->picturebox;
+    const QPoint centre = view->rect().center();
+    QTest::mousePress(view, Qt::LeftButton, {}, centre);
+    QTest::mouseMove(view, centre + QPoint(3, 2));
+    QTest::mouseRelease(view, Qt::LeftButton, {}, centre + QPoint(3, 2));
+    QCOMPARE(splitPoints.size(), 0);
+
+    // A split point reaching the window anyway is ignored, also after undo
+    // back to the page while the working copy can still be redone.
+    m_window->getselectedSplitPoint(QPoint(0, 4), 1);
+    unchanged();
+    m_window->on_undo_triggered();
+    QCOMPARE(m_window->itemname, files.at(1));
+    m_window->getselectedSplitPoint(QPoint(0, 4), 1);
+    unchanged();
+
+    // Once the edit is settled the page splits again.
+    m_window->on_save_triggered();
+    m_window->getselectedSplitPoint(QPoint(0, 4), 1);
+    QCOMPARE(labels(), QStringList({"00001", "00002", "00003", "00004"}));
+    QCOMPARE(tooltips().at(2), QString("page-2-001.bmp"));
 }
 
 void TestSplitMerge::splitFileName_data()
@@ -298,9 +346,9 @@ void TestSplitMerge::mergeTwoPages()
     item(2)->setSelected(true);
 
     if (option == 1)
-        m_window->on_action_merge_lr_triggered();
+        in->on_action_merge_lr_triggered();
     else
-        m_window->on_action_merge_tb_triggered();
+        in->on_action_merge_tb_triggered();
 
     QCOMPARE(rgb(files.at(2)), expected);
     const Facts f = facts(files.at(2));
@@ -310,8 +358,8 @@ void TestSplitMerge::mergeTwoPages()
     QCOMPARE(labels(), QStringList({"00001", "00002", "00003", "00004"}));
     QCOMPARE(catalogueRows(), QStringList({"1 page-1.bmp", "2 page-2.bmp", "3 page-3.bmp", "4 page-4.bmp"}));
     // The page that stood before the removed one is shown.
-    QCOMPARE(m_window->mCurrentItem, 4);
-    QCOMPARE(m_window->itemname, files.at(3));
+    QCOMPARE(in->mCurrentItem, 4);
+    QCOMPARE(in->itemname, files.at(3));
     QCOMPARE(item(2)->icon().availableSizes().value(0),
              QSize(100 * mergedSize.width() / mergedSize.height(), 100));
 }
@@ -323,7 +371,7 @@ void TestSplitMerge::mergeNeedsTwoPages()
     m_ui->listWidget->selectAll();
     ModalAnswerer answerer;
     answerer.press("OK");
-    m_window->on_action_merge_lr_triggered();
+    in->on_action_merge_lr_triggered();
     QCOMPARE(answerer.seen().value(0).title, QString("提示"));
     QCOMPARE(answerer.seen().value(0).text, QString("请选择两张需要合并的图片"));
     QVERIFY(folderContents() == files);
@@ -361,9 +409,9 @@ void TestSplitMerge::failedWriteChangesNothing()
     {
         FileSizeLimit fullDisk{rlim_t(limit)};
         if (operation == "split")
-            QCOMPARE(m_window->SplitImage(m_window->itemname, 90, 1), 0);
+            QCOMPARE(m_window->SplitImage(in->itemname, 90, 1), 0);
         else
-            m_window->on_action_merge_tb_triggered();
+            in->on_action_merge_tb_triggered();
     }
     QCOMPARE(answerer.seen().size(), 1);
     QCOMPARE(answerer.seen().at(0).title, QString("错误"));

@@ -1,6 +1,9 @@
 #include "cscanthread.h"
 
+#include "csaveimagethread.h"
+#include "jobpdf.h"
 #include "pagecatalogue.h"
+#include "pageforms.h"
 #include "pagehandoff.h"
 #include "scanstate.h"
 
@@ -316,8 +319,27 @@ void CScanThread::runJob()
         if (p < totalsize)
             std::memset(buffer + p, params.depth == 1 ? 0x00 : 0xFF, size_t(totalsize - p));
 
-        handOver(buffer, i);
-        ++i;
+        // Colour detection may hand the page over in black and white, and
+        // multi-stream hands over its grey and black-and-white forms after it.
+        unsigned char *page = buffer;
+        unsigned char *made = nullptr;
+        if (m_autoColorDetection)
+            if (unsigned char *bw = ColorDetectionForm(buffer, &params, 2))
+                page = made = bw;
+        for (;;) {
+            // The writer reads totalsize bytes: it must be this form's size.
+            totalsize = params.lines * params.bytes_per_line;
+            handOver(page, i);
+            ++i;
+            unsigned char *next = m_Multistream ? MultiStreamForm(page, &params) : nullptr;
+            if (!next)
+                break;
+            std::free(made);
+            page = made = next;
+        }
+        std::free(made);
+        // The scanned page goes back to the pool unless the writer kept it.
+        PageHandOff::settle(buffer);
     }
     // The writer may still be writing the last pages; the end of the job
     // (progress, repeat countdown, shutdown) follows only once they are
@@ -330,7 +352,20 @@ void CScanThread::runJob()
         ScanErrorCode(readStatus);
         readStatus = SANE_STATUS_GOOD;
     }
-    Q_UNUSED(failed); // the job PDF, which a failed job skips, is not built here
+    if (!failed && !m_cancel_scan && mFiletype == "pdf") {
+        // A cancel meant for an export does not stop this one.
+        m_cancel_convert = false;
+        emit progress_convert_show(true, m_count);
+        emit progress_convert_opt(QStringLiteral("准备中…"));
+        const JobPdf::Progress progress{[this](QString t) { emit progress_convert_opt(t); },
+                                        [this](int k) { emit progress_convert_index(k); },
+                                        [this](QString n) { emit progress_convert_imagename(n); },
+                                        [this](int t) { emit progress_convert_remaintime(t); }};
+        const QString failure = JobPdf::build(catalogue, index_pdf_ofd, folder, m_count, m_cancel_convert, progress);
+        emit progress_convert_show(false, 0);
+        if (!failure.isEmpty())
+            emit sign_convertFailed(failure);
+    }
     sem_destroy(&mutex_scan);
     if (m_cancel_scan) {
         m_cancel_scan = false;
