@@ -133,8 +133,11 @@ cv::Mat previewAdjustment(const cv::Mat &page, const cv::Mat &reduced, const Ima
     switch (step.kind) {
     case ImageAdjustment::Sharpen:
     case ImageAdjustment::Blur:
+    {
         full = applyAdjustment(page, step);
-        return resized(full, reduced.size()).clone();
+        const cv::Mat shown = resized(full, reduced.size());
+        return shown.data == full.data ? shown.clone() : shown;
+    }
     case ImageAdjustment::Bilateral:
         if (reduced.size() != page.size()) {
             CV_Assert(!reduced.empty() && reduced.depth() == CV_8U);
