@@ -12,6 +12,7 @@
 #include <QDoubleSpinBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSlider>
@@ -361,12 +362,21 @@ void TestAdjustWindows::failedWriteKeepsTheDialog()
     QVERIFY(m_dialog->setCurImage(m_flatPage));
     m_dialog->show();
     ModalAnswerer answerer;
-    answerer.press("OK");
+    // While Save works the answerer may meet this dialog or the busy note as
+    // the modal window; only message boxes count here.
+    answerer.act([](QWidget *w) {
+        if (auto *box = qobject_cast<QMessageBox *>(w))
+            box->accept();
+    });
     child<QPushButton>(m_dialog.data(), "saveImage")->click();
     QCOMPARE(saved.count(), 0);
-    QCOMPARE(answerer.seen().size(), 1);
-    QCOMPARE(answerer.seen().at(0).title, QString("错误"));
-    QCOMPARE(answerer.seen().at(0).text, QString("图像保存失败"));
+    QList<SeenDialog> boxes;
+    for (const SeenDialog &seen : answerer.seen())
+        if (seen.className == "QMessageBox")
+            boxes.append(seen);
+    QCOMPARE(boxes.size(), 1);
+    QCOMPARE(boxes.at(0).title, QString("错误"));
+    QCOMPARE(boxes.at(0).text, QString("图像保存失败"));
     QVERIFY(m_dialog->isVisible());
 }
 
