@@ -10,6 +10,7 @@
 #include "pellionset.h"
 #include "pellionsettingui.h"
 #include "sanesandbox.h"
+#include "systeminfo.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -90,6 +91,20 @@ private:
     bool m_started = false;
     int m_mark = 0;
 };
+
+// The information text after its system part (the free memory in that
+// part changes between readings, so it is skipped by its line heads).
+inline QString afterSystemText(const QString &text)
+{
+    const QString head = pellion::osInfoText(QStringLiteral("/proc/version"))
+                         + pellion::cpuInfoText(QStringLiteral("/proc/cpuinfo"));
+    if (!text.startsWith(head))
+        return QStringLiteral("unexpected text: ") + text;
+    int at = head.size();
+    while (text.mid(at).startsWith(QStringLiteral("内存容量：")) || text.mid(at).startsWith(QStringLiteral("剩余内存：")))
+        at = text.indexOf(QLatin1Char('\n'), at) + 1;
+    return text.mid(at);
+}
 
 // The option lines of a scenario: name, type, size, capability,
 // constraint and value (see tests/fakes/README.md).

@@ -4,7 +4,6 @@
 // rows; hostile descriptors are skipped.
 
 #include "scannerfixture.h"
-#include "systeminfo.h"
 
 #include <QAbstractSlider>
 #include <QCheckBox>
@@ -24,12 +23,6 @@ QStringList items(QComboBox *combo)
     for (int i = 0; i < combo->count(); ++i)
         texts << combo->itemText(i);
     return texts;
-}
-
-QString systemText()
-{
-    return pellion::osInfoText(QStringLiteral("/proc/version")) + pellion::cpuInfoText(QStringLiteral("/proc/cpuinfo"))
-           + pellion::memoryInfoText(QStringLiteral("/proc/meminfo"));
 }
 
 QByteArray area(const char *width, const char *height)
@@ -71,13 +64,11 @@ private:
     QString infoTail();
 
     ScannerFixture *m_scanner = nullptr;
-    QString m_system;
 };
 
 void TestOptionReader::initTestCase()
 {
     m_scanner = new ScannerFixture;
-    m_system = systemText();
 }
 
 void TestOptionReader::cleanupTestCase()
@@ -88,10 +79,7 @@ void TestOptionReader::cleanupTestCase()
 // The information text after the system part.
 QString TestOptionReader::infoTail()
 {
-    const QString text = m_scanner->widget<QTextEdit>("scanner_info")->toPlainText();
-    if (!text.startsWith(m_system))
-        return QStringLiteral("unexpected text: ") + text;
-    return text.mid(m_system.size());
+    return afterSystemText(m_scanner->widget<QTextEdit>("scanner_info")->toPlainText());
 }
 
 void TestOptionReader::sources_data()

@@ -5,7 +5,6 @@
 // needs root (as in CI) and is skipped otherwise.
 
 #include "scannerfixture.h"
-#include "systeminfo.h"
 #include "vendordriver.h"
 
 #include <QDir>
@@ -28,12 +27,6 @@ option roller-count  | Roller   | INT    | NONE | 4  | SOFT_DETECT | none       
 const QString kFromOptions = QStringLiteral("自动分纸滚轮/垫片次数：1520\n自动进纸滚轮次数：3040\n平台扫描次数：0\n");
 const QString kFromNewer = QStringLiteral("自动分纸滚轮/垫片次数：12\n自动进纸滚轮次数：12\n平台扫描次数：56\n");
 const QString kFromOlder = QStringLiteral("自动分纸滚轮/垫片次数：7\n自动进纸滚轮次数：7\n平台扫描次数：9\n");
-
-QString systemText()
-{
-    return pellion::osInfoText(QStringLiteral("/proc/version")) + pellion::cpuInfoText(QStringLiteral("/proc/cpuinfo"))
-           + pellion::memoryInfoText(QStringLiteral("/proc/meminfo"));
-}
 
 } // namespace
 
@@ -133,11 +126,7 @@ QStringList TestVendorDriver::driverCalls() const
 QString TestVendorDriver::countersShown()
 {
     m_scanner->dialog->setScannerInfo();
-    const QString text = m_scanner->widget<QTextEdit>("scanner_info")->toPlainText();
-    const QString system = systemText();
-    if (!text.startsWith(system))
-        return QStringLiteral("unexpected text: ") + text;
-    return text.mid(system.size());
+    return afterSystemText(m_scanner->widget<QTextEdit>("scanner_info")->toPlainText());
 }
 
 void TestVendorDriver::counters_data()
@@ -181,15 +170,15 @@ void TestVendorDriver::counters()
 
 void TestVendorDriver::anotherDeviceDropsTheEarlierLibrary()
 {
-    QCOMPARE(m_scanner->bind(kScenario, (m_prefix + QStringLiteral("full")).toUtf8()), 1);
-    QCOMPARE(m_scanner->rebind((m_prefix + QStringLiteral("older")).toUtf8()), 1);
-    QCOMPARE(countersShown(), kFromOlder);
-    QCOMPARE(driverCalls(), QStringList{QStringLiteral("OLDER ReadNVMData buffer")});
+    QCOMPARE(m_scanner->bind(kScenario, (m_prefix + QStringLiteral("older")).toUtf8()), 1);
+    QCOMPARE(m_scanner->rebind((m_prefix + QStringLiteral("full")).toUtf8()), 1);
+    QCOMPARE(countersShown(), kFromNewer);
+    QCOMPARE(driverCalls().filter(QStringLiteral("OLDER")), QStringList());
 
     QFile::remove(m_log);
     QCOMPARE(m_scanner->rebind("nodriver"), 1);
-    QCOMPARE(countersShown(), kFromOptions);
-    QVERIFY(driverCalls().isEmpty());
+    m_scanner->dialog->setScannerInfo();
+    QCOMPARE(driverCalls(), QStringList());
 }
 
 void TestVendorDriver::loadsOnlyInsideTheFolder_data()

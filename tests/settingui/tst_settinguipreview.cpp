@@ -51,7 +51,7 @@ QStringList sets(const QStringList &calls)
 
 } // namespace
 
-class TestPreviewScan : public QObject
+class TestSettingUiPreview : public QObject
 {
     Q_OBJECT
 
@@ -82,22 +82,22 @@ private:
     ScannerFixture *m_scanner = nullptr;
 };
 
-void TestPreviewScan::initTestCase()
+void TestSettingUiPreview::initTestCase()
 {
     m_scanner = new ScannerFixture;
 }
 
-void TestPreviewScan::cleanupTestCase()
+void TestSettingUiPreview::cleanupTestCase()
 {
     delete m_scanner;
 }
 
-QImage TestPreviewScan::shownPreview()
+QImage TestSettingUiPreview::shownPreview()
 {
     return m_scanner->widget<PreviewBoxUI>("preview_box")->grab().toImage();
 }
 
-void TestPreviewScan::clickPreview()
+void TestSettingUiPreview::clickPreview()
 {
     m_scanner->widget<QTabWidget>("tabWidget")->setCurrentIndex(5);
     QPushButton *preview = m_scanner->widget<QPushButton>("preview");
@@ -105,7 +105,7 @@ void TestPreviewScan::clickPreview()
     preview->click();
 }
 
-void TestPreviewScan::convertsEveryPixel_data()
+void TestSettingUiPreview::convertsEveryPixel_data()
 {
     QTest::addColumn<int>("width");
     QTest::addColumn<int>("height");
@@ -114,7 +114,7 @@ void TestPreviewScan::convertsEveryPixel_data()
     QTest::newRow("one pixel") << 1 << 1;
 }
 
-void TestPreviewScan::convertsEveryPixel()
+void TestSettingUiPreview::convertsEveryPixel()
 {
     QFETCH(int, width);
     QFETCH(int, height);
@@ -141,7 +141,7 @@ void TestPreviewScan::convertsEveryPixel()
     std::free(converted);
 }
 
-void TestPreviewScan::convertRefusesNoPixels()
+void TestSettingUiPreview::convertRefusesNoPixels()
 {
     unsigned char rgb[3] = {1, 2, 3};
     QVERIFY(!RGB24TO32(rgb, 0, 1));
@@ -149,7 +149,7 @@ void TestPreviewScan::convertRefusesNoPixels()
     QVERIFY(!RGB24TO32(nullptr, 1, 1));
 }
 
-void TestPreviewScan::frameSize_data()
+void TestSettingUiPreview::frameSize_data()
 {
     QTest::addColumn<int>("format");
     QTest::addColumn<int>("depth");
@@ -172,7 +172,7 @@ void TestPreviewScan::frameSize_data()
     QTest::newRow("line bytes overflow") << int(SANE_FRAME_RGB) << 8 << 0x40000000 << 0x7fffffff << 1 << qint64(0);
 }
 
-void TestPreviewScan::frameSize()
+void TestSettingUiPreview::frameSize()
 {
     QFETCH(int, format);
     QFETCH(int, depth);
@@ -190,7 +190,7 @@ void TestPreviewScan::frameSize()
     QCOMPARE(pellion::previewFrameSize(p), expected);
 }
 
-void TestPreviewScan::errorTexts_data()
+void TestSettingUiPreview::errorTexts_data()
 {
     QTest::addColumn<int>("status");
     QTest::addColumn<QString>("text");
@@ -210,14 +210,14 @@ void TestPreviewScan::errorTexts_data()
     QTest::newRow("12") << 12 << QString();
 }
 
-void TestPreviewScan::errorTexts()
+void TestSettingUiPreview::errorTexts()
 {
     QFETCH(int, status);
     QFETCH(QString, text);
     QCOMPARE(pellion::scanErrorText(status), text);
 }
 
-void TestPreviewScan::previewOptions_data()
+void TestSettingUiPreview::previewOptions_data()
 {
     QTest::addColumn<QByteArray>("scenario");
     QTest::addColumn<int>("sourceRow");
@@ -252,7 +252,7 @@ void TestPreviewScan::previewOptions_data()
                        "set tl-y 0"};
 }
 
-void TestPreviewScan::previewOptions()
+void TestSettingUiPreview::previewOptions()
 {
     QFETCH(QByteArray, scenario);
     QFETCH(int, sourceRow);
@@ -268,7 +268,7 @@ void TestPreviewScan::previewOptions()
     QCOMPARE(calls.last(), QStringLiteral("cancel"));
 }
 
-void TestPreviewScan::showsTheFrame()
+void TestSettingUiPreview::showsTheFrame()
 {
     QCOMPARE(m_scanner->bind(kDevice), 1);
     const QImage empty = shownPreview();
@@ -279,7 +279,7 @@ void TestPreviewScan::showsTheFrame()
     QVERIFY(shownPreview() != empty);
 }
 
-void TestPreviewScan::refusesFramesItCannotShow_data()
+void TestSettingUiPreview::refusesFramesItCannotShow_data()
 {
     QTest::addColumn<QByteArray>("frame");
     QTest::newRow("unknown length") << QByteArray("frame lines=-1");
@@ -289,7 +289,7 @@ void TestPreviewScan::refusesFramesItCannotShow_data()
     QTest::newRow("grey") << QByteArray("frame format=GRAY bpl=160");
 }
 
-void TestPreviewScan::refusesFramesItCannotShow()
+void TestSettingUiPreview::refusesFramesItCannotShow()
 {
     QFETCH(QByteArray, frame);
     QCOMPARE(m_scanner->bind(QByteArray(kDevice) + frame + '\n'), 1);
@@ -301,7 +301,7 @@ void TestPreviewScan::refusesFramesItCannotShow()
     QCOMPARE(shownPreview(), before);
 }
 
-void TestPreviewScan::startFailureShowsTheStatus()
+void TestSettingUiPreview::startFailureShowsTheStatus()
 {
     QCOMPARE(m_scanner->bind(QByteArray(kDevice) + "start_status 1 NO_DOCS\n"), 1);
     const QImage before = shownPreview();
@@ -317,7 +317,7 @@ void TestPreviewScan::startFailureShowsTheStatus()
     QCOMPARE(shownPreview(), before);
 }
 
-void TestPreviewScan::scanErrorIgnoresOtherStatuses()
+void TestSettingUiPreview::scanErrorIgnoresOtherStatuses()
 {
     QCOMPARE(m_scanner->bind(kDevice), 1);
     ModalAnswerer answerer;
@@ -329,5 +329,5 @@ void TestPreviewScan::scanErrorIgnoresOtherStatuses()
     QVERIFY(m_scanner->newCalls().isEmpty());
 }
 
-QTEST_MAIN(TestPreviewScan)
-#include "tst_previewscan.moc"
+QTEST_MAIN(TestSettingUiPreview)
+#include "tst_settinguipreview.moc"
