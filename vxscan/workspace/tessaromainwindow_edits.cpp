@@ -1,8 +1,6 @@
 // Page edits on working copies, undo, redo and Save.
 #include "tessaromainwindow.h"
 
-#include "advanceimageprocessing.h"
-#include "imagemagick.h"
 #include "pageedits.h"
 #include "picturebox.h"
 #include "tessaroglobals.h"
@@ -11,7 +9,6 @@
 
 #include <QEventLoop>
 #include <QFile>
-#include <QFileDialog>
 #include <QImageReader>
 #include <QMessageBox>
 #include <QThread>
@@ -165,17 +162,6 @@ void TessaroMainwindow::on_action_cut_triggered()
     armTool(IMAGECUT);
 }
 
-void TessaroMainwindow::on_correct_triggered()
-{
-    if (!QFile::exists(itemname))
-        return;
-    ui->action_2->setChecked(false);
-    on_action_2_toggled(false);
-    mImgmagick->setImage(itemname);
-    mImgmagick->setrotate(0);
-    mImgmagick->show();
-}
-
 void TessaroMainwindow::on_correct_toggled(bool)
 {
     ui->action_2->setChecked(false);
@@ -288,61 +274,4 @@ void TessaroMainwindow::on_save_triggered()
     // After a drop outside the list no item is current.
     if (m_currentItem)
         m_currentItem->setIcon(pageIcon(itemname, 100));
-}
-
-void TessaroMainwindow::slot_advanceimage_processing(QString cache)
-{
-    if (!QFile::exists(cache))
-        return;
-    commitEdit(itemname, cache, m_advaceImageProcessing->getCurImage());
-}
-
-namespace {
-
-void openAdjustment(AdvanceImageProcessing *dialog, int tab, const QString &image)
-{
-    dialog->setTabEnable(tab);
-    dialog->setCurImage(image);
-    dialog->show();
-}
-
-} // namespace
-
-void TessaroMainwindow::on_brightness_set_triggered()
-{
-    openAdjustment(m_advaceImageProcessing, 0, itemname);
-}
-
-void TessaroMainwindow::on_contrast_set_triggered()
-{
-    openAdjustment(m_advaceImageProcessing, 0, itemname);
-}
-
-void TessaroMainwindow::on_gamma_triggered()
-{
-    openAdjustment(m_advaceImageProcessing, 1, itemname);
-}
-
-void TessaroMainwindow::on_sharpen_triggered()
-{
-    openAdjustment(m_advaceImageProcessing, 2, itemname);
-}
-
-void TessaroMainwindow::on_hot_pixel_triggered()
-{
-    openAdjustment(m_advaceImageProcessing, 3, itemname);
-}
-
-void TessaroMainwindow::on_action_triggered()
-{
-    const QStringList files = QFileDialog::getOpenFileNames(
-        this, QStringLiteral("选择文件"), QStringLiteral("/tmp/"),
-        QStringLiteral("JPG(*.jpg *.jpeg *.bmp);;TIFF(*.tif *.tiff);;BMP(*.bmp)"));
-    if (files.isEmpty())
-        return;
-    m_advaceImageProcessing->setTabEnable(4);
-    m_advaceImageProcessing->setTabEnable(1);
-    m_advaceImageProcessing->setTabEnable(0);
-    m_advaceImageProcessing->setCurImage(files.first());
-    m_advaceImageProcessing->show();
 }

@@ -1,0 +1,10 @@
+// Adapting the form to the bound device's option descriptors.
+
+#include "pellionsettingui.h"
+
+int PellionSettingUI::GetOptionByName()
+{
+    firstRunConfig();
+    firstTemplateSelection();
+    return 0;
+}
