@@ -223,7 +223,7 @@ void PellionSettingUI::loadConfig(QString group)
         if (resolution->count() == 8) {
             if (resolution->itemText(7) != custom)
                 resolution->setItemText(7, custom);
-        } else if (resolution->count() == 7) {
+        } else {
             resolution->addItem(custom);
         }
     } else if (resolution->count() == 8) {
