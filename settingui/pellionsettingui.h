@@ -128,6 +128,17 @@ private:
     // entry points below.
     void bindDriverLibrary();
 
+    // The settings file (pellionsettingui_config.cpp) and the templates
+    // (pellionsettingui_templates.cpp). The option reader ends a binding
+    // with firstRunConfig() and then firstTemplateSelection().
+    void writeSettingsGroup(const QString &group, bool defaults);
+    void applyMultistream(const QString &text);
+    void firstRunConfig();
+    void firstTemplateSelection();
+    QString templateGroup(int row) const;
+    // Rebuilds gamma_table for a gamma given in hundredths.
+    void rebuildGammaTable(int gamma);
+
     typedef unsigned char (*ReadNVMDataFn)(void *buffer);
     typedef long (*KXInitializeDriverFn)(unsigned int tag);
     typedef long (*KXTerminateDriverFn)(unsigned int tag);
