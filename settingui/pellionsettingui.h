@@ -67,6 +67,9 @@ public:
     void getMemoryInfo();
     void getScannerRollerCount();
 
+    void setParamForPreview();
+    void scan_error(SANE_Status status);
+
 public slots:
     void getSelectedRect(QRect rect, int standard);
     void setSelectedRect();
@@ -127,6 +130,12 @@ private:
     // Looks the vendor driver library up for device_name and fills the
     // entry points below.
     void bindDriverLibrary();
+
+    // The steps of GetOptionByName (pellionsettingui_optionreader.cpp).
+    void readOption(int index, const SANE_Option_Descriptor *descriptor);
+    void readSourceList(int index, const SANE_String_Const *list);
+    void measureDeviceLimits();
+    void fillPaperRows();
 
     // The settings file (pellionsettingui_config.cpp) and the templates
     // (pellionsettingui_templates.cpp). The option reader ends a binding

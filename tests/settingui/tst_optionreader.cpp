@@ -3,7 +3,7 @@
 // information text and the long-paper limits; binding again gives the same
 // rows; hostile descriptors are skipped.
 
-#include "scannerfixture.h"
+#include "fakedevicefixture.h"
 
 #include <QAbstractSlider>
 #include <QCheckBox>
@@ -63,12 +63,12 @@ private slots:
 private:
     QString infoTail();
 
-    ScannerFixture *m_scanner = nullptr;
+    FakeDeviceFixture *m_scanner = nullptr;
 };
 
 void TestOptionReader::initTestCase()
 {
-    m_scanner = new ScannerFixture;
+    m_scanner = new FakeDeviceFixture;
 }
 
 void TestOptionReader::cleanupTestCase()

@@ -107,8 +107,6 @@ void TestSettingsFile::firstBinding()
     const QString folder = newFolder();
     auto *d = new PellionSettingUI;
     m_dialogs << d;
-    w<QDoubleSpinBox>(d, "br_x")->setRange(0, 215.9);
-    w<QDoubleSpinBox>(d, "br_x")->setValue(215.9);
     w<QScrollBar>(d, "poweroff_time")->setValue(200);
     DeviceRecord r = SettingUiFixture::record("PS-286");
     QCOMPARE(d->set_device(m_fx->handle, &r, QFile::encodeName(folder).constData()), 1);
@@ -121,14 +119,15 @@ void TestSettingsFile::firstBinding()
     QCOMPARE(s.value("UserTemplates/preset_template_num").toString(), QStringLiteral("1"));
     QVERIFY(!s.contains("UserTemplates/usertemplate"));
 
-    // Both groups from the widgets; the defaults with their fixed timers.
-    QCOMPARE(s.value("PS-286/br_x").toString(), QStringLiteral("215.9"));
-    QCOMPARE(s.value("PS-286default/br_x").toString(), QStringLiteral("215.9"));
+    // Both groups from the widgets as the binding left them (the width is
+    // the device's current one); the defaults with their fixed timers.
+    QCOMPARE(s.value("PS-286/br_x").toString(), QStringLiteral("210"));
+    QCOMPARE(s.value("PS-286default/br_x").toString(), QStringLiteral("210"));
     QCOMPARE(s.value("PS-286/poweroff_time").toString(), QStringLiteral("200"));
     QCOMPARE(s.value("PS-286default/poweroff_time").toString(), QStringLiteral("240"));
     QCOMPARE(s.value("PS-286default/powersaving_time").toString(), QStringLiteral("15"));
     QCOMPARE(s.value("PS-286/multistream").toString(), QStringLiteral("4"));
-    QCOMPARE(s.value("PS-286/ultrasonic").toString(), QStringLiteral("Disable"));
+    QCOMPARE(s.value("PS-286/ultrasonic").toString(), QStringLiteral("Enable")); // as the device has it
 }
 
 void TestSettingsFile::laterBindings()
@@ -390,7 +389,7 @@ void TestSettingsFile::damagedFile()
     }
     QCOMPARE(s.value("custom_resolution").toString(), QString());
     QVERIFY(s.value("gamma").toInt() >= 30);
-    QCOMPARE(s.value("br_x").toString(), QStringLiteral("0"));
+    QCOMPARE(s.value("br_x").toString(), QStringLiteral("210")); // the device's width, not the junk
     s.endGroup();
     QCOMPARE(s.value("UserTemplates/usertemplate_index").toString(), QStringLiteral("0"));
 }

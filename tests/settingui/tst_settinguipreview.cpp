@@ -5,7 +5,7 @@
 #include "modalanswerer.h"
 #include "previewboxui.h"
 #include "previewframe.h"
-#include "scannerfixture.h"
+#include "fakedevicefixture.h"
 
 #include <QComboBox>
 #include <QImage>
@@ -79,12 +79,12 @@ private:
     QImage shownPreview();
     void clickPreview();
 
-    ScannerFixture *m_scanner = nullptr;
+    FakeDeviceFixture *m_scanner = nullptr;
 };
 
 void TestSettingUiPreview::initTestCase()
 {
-    m_scanner = new ScannerFixture;
+    m_scanner = new FakeDeviceFixture;
 }
 
 void TestSettingUiPreview::cleanupTestCase()

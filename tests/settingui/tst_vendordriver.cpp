@@ -4,7 +4,7 @@
 // into the folder under names of this run and removed again, so the test
 // needs root (as in CI) and is skipped otherwise.
 
-#include "scannerfixture.h"
+#include "fakedevicefixture.h"
 #include "vendordriver.h"
 
 #include <QDir>
@@ -51,7 +51,7 @@ private:
     QStringList driverCalls() const;
     QString countersShown();
 
-    ScannerFixture *m_scanner = nullptr;
+    FakeDeviceFixture *m_scanner = nullptr;
     QTemporaryDir m_work;
     QString m_prefix;
     QStringList m_created; // files and folders to remove, last first
@@ -93,7 +93,7 @@ void TestVendorDriver::initTestCase()
 
     m_log = m_work.filePath(QStringLiteral("driver.log"));
     qputenv("FAKEVENDOR_LOG", QFile::encodeName(m_log));
-    m_scanner = new ScannerFixture;
+    m_scanner = new FakeDeviceFixture;
 }
 
 void TestVendorDriver::cleanupTestCase()

@@ -1,5 +1,5 @@
-#ifndef SCANNERFIXTURE_H
-#define SCANNERFIXTURE_H
+#ifndef FAKEDEVICEFIXTURE_H
+#define FAKEDEVICEFIXTURE_H
 
 // A settings dialog bound to a fake scanner: SANE is started afresh on a
 // scenario of the fake backend, the device is opened, and a new dialog is
@@ -20,14 +20,14 @@
 #include <cstring>
 #include <memory>
 
-class ScannerFixture
+class FakeDeviceFixture
 {
 public:
-    ScannerFixture()
+    FakeDeviceFixture()
         : m_sandbox({QStringLiteral("fakescan")})
     {
     }
-    ~ScannerFixture() { stop(); }
+    ~FakeDeviceFixture() { stop(); }
 
     // The scenario's first device, bound under `name`; the binding's result.
     int bind(const QByteArray &scenario, const QByteArray &name = "dev", const QByteArray &backend = "pellion_adv")
