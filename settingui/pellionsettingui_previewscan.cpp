@@ -40,9 +40,18 @@ char *RGB24TO32(unsigned char *src, int width, int height)
 
 namespace pellion {
 
+int frameFormat(const SANE_Parameters &frame)
+{
+    // A backend may send a format outside the enumeration: read it as a number.
+    int format = 0;
+    static_assert(sizeof format == sizeof frame.format, "SANE_Frame is an int");
+    std::memcpy(&format, &frame.format, sizeof format);
+    return format;
+}
+
 qint64 previewFrameSize(const SANE_Parameters &frame)
 {
-    if (frame.format != SANE_FRAME_RGB || frame.depth != 8 || frame.lines <= 0 || frame.pixels_per_line <= 0)
+    if (frameFormat(frame) != SANE_FRAME_RGB || frame.depth != 8 || frame.lines <= 0 || frame.pixels_per_line <= 0)
         return 0;
     const qint64 lines = frame.lines;
     const qint64 pixels = frame.pixels_per_line;
@@ -154,7 +163,7 @@ void PellionSettingUI::on_preview_clicked()
     const qint64 total = queried == SANE_STATUS_GOOD ? pellion::previewFrameSize(frame) : 0;
     unsigned char *raw = total > 0 ? static_cast<unsigned char *>(std::calloc(size_t(total), 1)) : nullptr;
     if (!raw) {
-        qDebug() << "preview frame not shown: status" << queried << "format" << frame.format << "depth"
+        qDebug() << "preview frame not shown: status" << queried << "format" << pellion::frameFormat(frame) << "depth"
                  << frame.depth << "pixels" << frame.pixels_per_line << "bytes" << frame.bytes_per_line
                  << "lines" << frame.lines;
         sane_cancel(sane_handle);

@@ -12,6 +12,9 @@ char *RGB24TO32(unsigned char *src, int width, int height);
 
 namespace pellion {
 
+// The frame's format as the number the backend sent.
+int frameFormat(const SANE_Parameters &frame);
+
 // Bytes of the raw frame when the preview can show it (8-bit RGB, at least
 // one line and pixel, at least 3 bytes per pixel in a line, small enough for
 // one image); otherwise 0.

@@ -14,6 +14,7 @@
 #include <QtTest>
 
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -167,6 +168,7 @@ void TestSettingUiPreview::frameSize_data()
     QTest::newRow("16 bit") << int(SANE_FRAME_RGB) << 16 << 620 << 3720 << 877 << qint64(0);
     QTest::newRow("grey") << int(SANE_FRAME_GRAY) << 8 << 620 << 1860 << 877 << qint64(0);
     QTest::newRow("one colour plane") << int(SANE_FRAME_RED) << 8 << 620 << 1860 << 877 << qint64(0);
+    QTest::newRow("unknown format") << 42 << 8 << 620 << 1860 << 877 << qint64(0);
     // Products past 32 bits must not wrap into a small buffer.
     QTest::newRow("huge") << int(SANE_FRAME_RGB) << 8 << 0x10000 << 0x30000 << 0x10001 << qint64(0);
     QTest::newRow("line bytes overflow") << int(SANE_FRAME_RGB) << 8 << 0x40000000 << 0x7fffffff << 1 << qint64(0);
@@ -181,7 +183,7 @@ void TestSettingUiPreview::frameSize()
     QFETCH(int, lines);
     QFETCH(qint64, expected);
     SANE_Parameters p;
-    p.format = SANE_Frame(format);
+    std::memcpy(&p.format, &format, sizeof format);
     p.last_frame = SANE_TRUE;
     p.bytes_per_line = bytes;
     p.pixels_per_line = pixels;
