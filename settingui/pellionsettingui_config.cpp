@@ -361,8 +361,10 @@ void PellionSettingUI::applyMultistream(const QString &text)
         }
     }
     const unsigned char b = multistreamBits;
-    ui->color_detection_image_front->setChecked(false);
+    // The rear first: with the automatic source a checked rear button
+    // checks the front one again.
     ui->color_detection_image_back->setChecked(false);
+    ui->color_detection_image_front->setChecked(false);
     ui->groupBox_front_autodetection->setEnabled(false);
     ui->groupBox_back_autodetection->setEnabled(false);
     ui->front_color->setChecked(b & 0x04u);

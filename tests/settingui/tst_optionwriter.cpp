@@ -69,10 +69,11 @@ private:
     PellionSettingUI *dialogFor(const QByteArray &backend = "pellion_adv");
     void setBits(PellionSettingUI *d, int bits);
     void setSource(PellionSettingUI *d, const QString &text);
-    void setKnownState(PellionSettingUI *d);
+    void setKnownState(PellionSettingUI *d, bool centred);
 
     SettingUiFixture *m_fx = nullptr;
     QTemporaryDir m_dir;
+    QString m_folder;
     QList<PellionSettingUI *> m_dialogs;
 };
 
@@ -87,9 +88,12 @@ void TestOptionWriter::cleanupTestCase()
     delete m_fx;
 }
 
+// Each dialog has a file of its own, so no row sees what another stored.
 PellionSettingUI *TestOptionWriter::dialogFor(const QByteArray &backend)
 {
-    PellionSettingUI *d = m_fx->bound(m_dir.path(), "PS-286", backend);
+    m_folder = m_dir.path() + QStringLiteral("/d%1").arg(m_dialogs.size());
+    QDir().mkpath(m_folder);
+    PellionSettingUI *d = m_fx->bound(m_folder, "PS-286", backend);
     m_dialogs << d;
     return d;
 }
@@ -97,7 +101,7 @@ PellionSettingUI *TestOptionWriter::dialogFor(const QByteArray &backend)
 // The sides byte is what a stored "multistream" loads.
 void TestOptionWriter::setBits(PellionSettingUI *d, int bits)
 {
-    QSettings(m_fx->iniPath(m_dir.path()), QSettings::IniFormat)
+    QSettings(m_fx->iniPath(m_folder), QSettings::IniFormat)
         .setValue(QStringLiteral("bits/multistream"), QString::number(bits));
     d->loadConfig(QStringLiteral("bits"));
 }
@@ -114,7 +118,7 @@ void TestOptionWriter::setSource(PellionSettingUI *d, const QString &text)
 }
 
 // Every widget the writer reads, set to a value of its own.
-void TestOptionWriter::setKnownState(PellionSettingUI *d)
+void TestOptionWriter::setKnownState(PellionSettingUI *d, bool centred)
 {
     w<QScrollBar>(d, "brightness_set")->setValue(5);
     w<QScrollBar>(d, "contrast_set")->setValue(-5);
@@ -166,16 +170,20 @@ void TestOptionWriter::setKnownState(PellionSettingUI *d)
     w<QCheckBox>(d, "poweroff")->setChecked(false);
     w<QCheckBox>(d, "eject_paper_opposite_side")->setChecked(true);
 
-    // The paper: 210 x 297 at 10, 20 on a 215.9 x 355.6 device.
+    // The paper: 200 x 297 at 5, 20 on a 215.9 x 355.6 device.
+    w<QCheckBox>(d, "center_alignment")->setChecked(centred);
     auto *brX = w<QDoubleSpinBox>(d, "br_x");
     auto *brY = w<QDoubleSpinBox>(d, "br_y");
     brX->setRange(0, 215.9);
     brY->setRange(0, 355.6);
     w<QDoubleSpinBox>(d, "tl_x")->setRange(0, 215.9);
     w<QDoubleSpinBox>(d, "tl_y")->setRange(0, 355.6);
-    brX->setValue(210);
+    // The paper rules keep the rectangle on the device: corner to 0 first.
+    w<QDoubleSpinBox>(d, "tl_x")->setValue(0);
+    w<QDoubleSpinBox>(d, "tl_y")->setValue(0);
+    brX->setValue(200);
     brY->setValue(297);
-    w<QDoubleSpinBox>(d, "tl_x")->setValue(10);
+    w<QDoubleSpinBox>(d, "tl_x")->setValue(5);
     w<QDoubleSpinBox>(d, "tl_y")->setValue(20);
     for (const char *name : {"crop_adjust_top", "crop_adjust_bottom", "crop_adjust_left", "crop_adjust_right"})
         w<QDoubleSpinBox>(d, name)->setRange(-10, 10);
@@ -258,7 +266,7 @@ void TestOptionWriter::wholeSequence()
     PellionSettingUI *d = dialogFor(backend);
     setSource(d, source);
     setBits(d, bits);
-    setKnownState(d);
+    setKnownState(d, Area(area) == Area::Centred);
     const bool cropMode = Area(area) == Area::Crop;
     setRow(d, "autocropdeskew", 0);
     if (cropMode) {
@@ -267,9 +275,11 @@ void TestOptionWriter::wholeSequence()
             modes->addItem(QStringLiteral("原稿尺寸"));
         modes->setCurrentIndex(1);
     }
-    // The automatic crop modes switch the length field's panel off.
+    // The automatic crop modes switch the length field's panel off, the
+    // flatbed the whole detection page.
+    const bool lengthSent = !cropMode && source != QString::fromUtf8(kSources[1]);
     w<QWidget>(d, "widget_length_detection")->setEnabled(!cropMode);
-    w<QCheckBox>(d, "center_alignment")->setChecked(Area(area) == Area::Centred);
+    w<QWidget>(d, "paper_detection")->setEnabled(source != QString::fromUtf8(kSources[1]));
     if (Area(area) == Area::Preview) {
         for (const char *name : {"offset_x", "offset_y", "offset_w", "offset_h"})
             w<QDoubleSpinBox>(d, name)->setMaximum(1000);
@@ -302,12 +312,12 @@ void TestOptionWriter::wholeSequence()
              << QStringLiteral("set flatbed-multi-crop 0");
     switch (Area(area)) {
     case Area::Plain:
-        expected << QStringLiteral("set center-alignment 0") << QStringLiteral("set tl-x 10")
-                 << QStringLiteral("set br-x 220") << QStringLiteral("set br-y 317") << QStringLiteral("set tl-y 20");
+        expected << QStringLiteral("set center-alignment 0") << QStringLiteral("set tl-x 5")
+                 << QStringLiteral("set br-x 205") << QStringLiteral("set br-y 317") << QStringLiteral("set tl-y 20");
         break;
     case Area::Centred:
         expected << QStringLiteral("set center-alignment 1") << QStringLiteral("set tl-x 0")
-                 << QStringLiteral("set br-x 210") << QStringLiteral("set br-y 317") << QStringLiteral("set tl-y 20");
+                 << QStringLiteral("set br-x 200") << QStringLiteral("set br-y 317") << QStringLiteral("set tl-y 20");
         break;
     case Area::Crop:
         expected << QStringLiteral("set crop-adjust-top 1.5") << QStringLiteral("set crop-adjust-bottom -2")
@@ -321,7 +331,7 @@ void TestOptionWriter::wholeSequence()
     expected << QStringLiteral("set bg-color-setting White") << QStringLiteral("set prefeed 1")
              << QStringLiteral("set prefeed-time 1.5") << QStringLiteral("set ultrasonic Enable")
              << QStringLiteral("set additional-length-detection Enable");
-    if (!cropMode)
+    if (lengthSent)
         expected << QStringLiteral("set additional-length-detection-length 1");
     expected << QStringLiteral("set stop-scanning-after-multifeed 1") << QStringLiteral("set rotate Auto Orientation")
              << QStringLiteral("set auto-orientation-mode Full text") << QStringLiteral("set blank-page-removal 1")
@@ -383,7 +393,7 @@ void TestOptionWriter::conditionalOptions()
     QFETCH(QStringList, sent);
 
     PellionSettingUI *d = dialogFor();
-    setKnownState(d);
+    setKnownState(d, false);
     auto *length = w<QDoubleSpinBox>(d, "length_detection_value");
     if (setup == QLatin1String("cache0")) {
         setRow(d, "cachemode", 0);
