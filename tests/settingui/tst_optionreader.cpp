@@ -151,8 +151,9 @@ void TestOptionReader::paperRows()
     QComboBox *paper = m_scanner->widget<QComboBox>("scanrange_setting");
     QCOMPARE(items(paper), expected);
     QCOMPARE(items(m_scanner->widget<QComboBox>("preview_scanrange")), expected);
-    QCOMPARE(paper->currentText(), QStringLiteral("ISO A4 - 21.0 x 29.7 厘米"));
     QCOMPARE(m_scanner->widget<QRadioButton>("horizontal_range")->isChecked(), landscape);
+    // A4 is chosen; turning a large device's fields to landscape makes the size custom.
+    QCOMPARE(paper->currentText(), landscape ? kPaperRows.at(0) : kPaperRows.at(4));
     if (landscape) {
         QCOMPARE(m_scanner->widget<QDoubleSpinBox>("br_x")->value(), 297.0);
         QCOMPARE(m_scanner->widget<QDoubleSpinBox>("br_y")->value(), 210.0);
@@ -282,6 +283,15 @@ void TestOptionReader::longPaperLimits()
         if (call.startsWith(QLatin1String("set long-paper-scan")))
             seen << call;
     QCOMPARE(seen, sets);
+
+    // The limits measured then are the height's maxima with the box on and off.
+    QCheckBox *longPaper = m_scanner->widget<QCheckBox>("long_paper_scan");
+    QDoubleSpinBox *height = m_scanner->widget<QDoubleSpinBox>("br_y");
+    longPaper->setChecked(false);
+    longPaper->setChecked(true);
+    QCOMPARE(height->maximum(), 5588.0);
+    longPaper->setChecked(false);
+    QCOMPARE(height->maximum(), 355.6);
 }
 
 void TestOptionReader::bindingTwiceGivesTheSameRows()
