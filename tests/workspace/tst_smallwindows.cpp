@@ -1,10 +1,12 @@
 // The about box, the busy note and the animated splash.
 #include "about.h"
 #include "csplashscreen.h"
+#include "modalanswerer.h"
 #include "waitingdialog.h"
 
 #include <QApplication>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QtTest>
 
@@ -15,6 +17,7 @@ private slots:
     void initTestCase() { Q_INIT_RESOURCE(picture); }
     void aboutOkHidesForReuse();
     void busyNoteOnlyLeavesOnRequest();
+    void answererPassesOverBusyNote();
     void splashFollowsAnimation();
 };
 
@@ -50,6 +53,23 @@ void TestSmallWindows::busyNoteOnlyLeavesOnRequest()
     note.mshow(false);
     QVERIFY(!note.isVisible());
     QVERIFY(!QApplication::activeModalWidget());
+}
+
+void TestSmallWindows::answererPassesOverBusyNote()
+{
+    // Slow page work shows the note before its error box; the tests' answer
+    // belongs to the box.
+    QWidget owner;
+    owner.show();
+    WaitingDialog note(&owner);
+    ModalAnswerer answerer;
+    answerer.press("OK");
+    note.mshow(true);
+    QTest::qWait(100);
+    note.mshow(false);
+    QCOMPARE(QMessageBox::critical(&owner, QStringLiteral("错误"), QStringLiteral("保存失败")), QMessageBox::Ok);
+    QCOMPARE(answerer.seen().size(), 1);
+    QCOMPARE(answerer.seen().at(0).text, QStringLiteral("保存失败"));
 }
 
 void TestSmallWindows::splashFollowsAnimation()
