@@ -2,6 +2,7 @@
 #include "about.h"
 #include "csplashscreen.h"
 #include "modalanswerer.h"
+#include "progressdialog.h"
 #include "waitingdialog.h"
 
 #include <QApplication>
@@ -17,7 +18,7 @@ private slots:
     void initTestCase() { Q_INIT_RESOURCE(picture); }
     void aboutOkHidesForReuse();
     void busyNoteOnlyLeavesOnRequest();
-    void answererPassesOverBusyNote();
+    void answererPassesOverProgressWindows();
     void splashFollowsAnimation();
 };
 
@@ -55,18 +56,22 @@ void TestSmallWindows::busyNoteOnlyLeavesOnRequest()
     QVERIFY(!QApplication::activeModalWidget());
 }
 
-void TestSmallWindows::answererPassesOverBusyNote()
+void TestSmallWindows::answererPassesOverProgressWindows()
 {
-    // Slow page work shows the note before its error box; the tests' answer
-    // belongs to the box.
+    // Slow work shows the busy note or the export progress before its error
+    // box; the tests' answer belongs to the box.
     QWidget owner;
     owner.show();
     WaitingDialog note(&owner);
+    ProgressDialog progress(&owner);
     ModalAnswerer answerer;
     answerer.press("OK");
-    note.mshow(true);
-    QTest::qWait(100);
-    note.mshow(false);
+    for (QDialog *window : {static_cast<QDialog *>(&note), static_cast<QDialog *>(&progress)}) {
+        window->show();
+        QTest::qWait(100);
+        QVERIFY(window->isVisible());
+        window->hide();
+    }
     QCOMPARE(QMessageBox::critical(&owner, QStringLiteral("错误"), QStringLiteral("保存失败")), QMessageBox::Ok);
     QCOMPARE(answerer.seen().size(), 1);
     QCOMPARE(answerer.seen().at(0).text, QStringLiteral("保存失败"));
