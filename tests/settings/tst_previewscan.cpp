@@ -275,15 +275,19 @@ void TestPreviewScan::startStatuses()
 
 void TestPreviewScan::handScannerFrameRefused()
 {
-    // Lines unknown until the scan ends: nothing to size a picture by.
-    start({"test"}, QString(), "test:0");
+    // Lines unknown until the scan ends: nothing to size a picture by. The
+    // fake backend stands in for SANE's test backend in hand-scanner mode: a
+    // cancel that soon after its start can hang the test backend, which kills
+    // its reader thread asynchronously, now and then inside malloc.
+    start({"fakescan"}, "frame lines=-1\n", "fakescan:docscan");
     SetParam dialog;
-    dialog.opendevice(QByteArray("test:0"), QStringLiteral("frontend-tester"));
-    dialog.setDriverParam("hand-scanner", "1");
     SANE_Parameters params{};
     sane_get_parameters(device, &params);
     QCOMPARE(params.lines, -1);
+    const int before = m_sandbox->calls().size();
     QVERIFY(preview(dialog).isEmpty());
+    const QStringList calls = m_sandbox->calls().mid(before);
+    QCOMPARE(calls.mid(calls.size() - 3), QStringList({"start GOOD", "parameters", "cancel"}));
     QVERIFY(!showsPicture(dialog));
 }
 

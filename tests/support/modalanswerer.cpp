@@ -44,6 +44,12 @@ void ModalAnswerer::poll()
     QWidget *w = QApplication::activeModalWidget();
     if (!w || w == m_handled || !w->isVisible())
         return;
+    // The busy note and the export progress come and go by themselves, and
+    // only when the work runs long (a loaded machine, a sanitizer build):
+    // they are no boxes, and must not take the answer meant for the box
+    // that follows.
+    if (w->inherits("WaitingDialog") || w->inherits("ProgressDialog"))
+        return;
     m_handled = w;
 
     SeenDialog seen;

@@ -21,7 +21,8 @@ struct SeenDialog
 
 // Answers modal message boxes and dialogs so GUI flows run headless. Each
 // modal widget that appears takes the next queued answer; with none queued it
-// is recorded and rejected, so a test never hangs on a box.
+// is recorded and rejected, so a test never hangs on a box. The program's
+// busy note and export progress are passed over.
 class ModalAnswerer : public QObject
 {
     Q_OBJECT

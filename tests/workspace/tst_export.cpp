@@ -169,8 +169,9 @@ QStringList TestExport::runJob(const QString &filter, const QString &name, const
     }
     if (!m_recorder->waitDone())
         return {"timed out"};
-    // A failure is reported just after the end of the progress.
-    QTest::qWait(20);
+    // A failure is reported just after the end of the progress; the worker
+    // holds the lock until it waits for the next job, so all is said then.
+    QMutexLocker lock(&mutex_saveas);
     return m_recorder->take();
 }
 

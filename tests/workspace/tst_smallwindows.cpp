@@ -1,10 +1,13 @@
 // The about box, the busy note and the animated splash.
 #include "about.h"
 #include "csplashscreen.h"
+#include "modalanswerer.h"
+#include "progressdialog.h"
 #include "waitingdialog.h"
 
 #include <QApplication>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QtTest>
 
@@ -15,6 +18,7 @@ private slots:
     void initTestCase() { Q_INIT_RESOURCE(picture); }
     void aboutOkHidesForReuse();
     void busyNoteOnlyLeavesOnRequest();
+    void answererPassesOverProgressWindows();
     void splashFollowsAnimation();
 };
 
@@ -50,6 +54,27 @@ void TestSmallWindows::busyNoteOnlyLeavesOnRequest()
     note.mshow(false);
     QVERIFY(!note.isVisible());
     QVERIFY(!QApplication::activeModalWidget());
+}
+
+void TestSmallWindows::answererPassesOverProgressWindows()
+{
+    // Slow work shows the busy note or the export progress before its error
+    // box; the tests' answer belongs to the box.
+    QWidget owner;
+    owner.show();
+    WaitingDialog note(&owner);
+    ProgressDialog progress(&owner);
+    ModalAnswerer answerer;
+    answerer.press("OK");
+    for (QDialog *window : {static_cast<QDialog *>(&note), static_cast<QDialog *>(&progress)}) {
+        window->show();
+        QTest::qWait(100);
+        QVERIFY(window->isVisible());
+        window->hide();
+    }
+    QCOMPARE(QMessageBox::critical(&owner, QStringLiteral("错误"), QStringLiteral("保存失败")), QMessageBox::Ok);
+    QCOMPARE(answerer.seen().size(), 1);
+    QCOMPARE(answerer.seen().at(0).text, QStringLiteral("保存失败"));
 }
 
 void TestSmallWindows::splashFollowsAnimation()
