@@ -5,10 +5,18 @@
 //                           vs 200 pages, page list of 500)
 //   vxbench scan N          one engine job of N pages; prints its figures
 //   vxbench pagelist N      N pages in the list; delete and add timings
+//   vxbench export N        export of N pages (default 300) to PDF and TIFF
+//                           against img2pdf and a plain copy of the pages
+//   vxbench makepages DIR N N A4 300-dpi colour JPEG pages in DIR
+//   vxbench exportpdf DIR N OUT, vxbench exporttiff DIR N OUT
+//                           one export of the first N pages of DIR
 #include "csaveimagethread.h"
 #include "cscanthread.h"
+#include "jpegpagewriter.h"
 #include "pagecatalogue.h"
 #include "scanstate.h"
+#include "selectfromatoutput.h"
+#include "tessaroglobals.h"
 #include "tessaromainwindow.h"
 
 #include <QAbstractButton>
@@ -19,6 +27,8 @@
 #include <QFile>
 #include <QImage>
 #include <QImageReader>
+#include <QListWidgetItem>
+#include <QSemaphore>
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPainter>
@@ -295,6 +305,164 @@ int runPageList(int pages)
     return ok ? 0 : 1;
 }
 
+
+// Pages as the scan road writes them: A4 at 300 dpi, colour, JPEG quality 75
+// with the density stored; a printed-page pattern with scanner noise, so that
+// the files have the size of real scans.
+int makePages(const QString &dir, int pages)
+{
+    QDir().mkpath(dir);
+    const int width = 2480, height = 3508;
+    quint32 state = 7;
+    auto noise = [&state] {
+        state ^= state << 13;
+        state ^= state >> 17;
+        state ^= state << 5;
+        return state;
+    };
+    for (int p = 0; p < pages; ++p) {
+        const QString file = QStringLiteral("%1/IMAGE%2.jpg").arg(dir).arg(p + 1, 5, 10, QLatin1Char('0'));
+        const bool ok = JpegPageWriter::write(file, width, height, 3, 11811, 11811, 75, [&](int y, unsigned char *row) {
+            const bool textLine = (y / 40) % 2 == 0 && y > 200 && y < height - 200;
+            for (int x = 0; x < width; ++x) {
+                int v = 235 + int(noise() % 21) - 10;
+                if (textLine && x > 200 && x < width - 200 && ((x / 7 + y / 5 + p) % 5) < 2)
+                    v = 30 + int(noise() % 40);
+                row[3 * x] = static_cast<unsigned char>(qBound(0, v + (x * 20) / width, 255));
+                row[3 * x + 1] = static_cast<unsigned char>(qBound(0, v, 255));
+                row[3 * x + 2] = static_cast<unsigned char>(qBound(0, v - (y * 20) / height, 255));
+            }
+        });
+        if (!ok)
+            return 1;
+    }
+    return 0;
+}
+
+QStringList pageFiles(const QString &dir, int pages)
+{
+    QStringList files = QDir(dir).entryList({QStringLiteral("*.jpg")}, QDir::Files, QDir::Name);
+    files = files.mid(0, pages);
+    for (QString &f : files)
+        f = dir + QLatin1Char('/') + f;
+    return files;
+}
+
+// One export through the export worker, as the window hands it over.
+int runExport(const QString &dir, int pages, const QString &target, bool pdf)
+{
+    const QStringList files = pageFiles(dir, pages);
+    QList<QListWidgetItem *> items;
+    for (int i = 0; i < files.size(); ++i) {
+        auto *item = new QListWidgetItem(QString::asprintf("%05d", i + 1));
+        item->setToolTip(files.at(i));
+        items << item;
+    }
+    SelectFromatOutput worker;
+    QSemaphore done;
+    QString failure;
+    QObject::connect(&worker, &SelectFromatOutput::progress_convert_show, &worker,
+                     [&done](bool show, int) {
+                         if (!show)
+                             done.release();
+                     },
+                     Qt::DirectConnection);
+    QObject::connect(&worker, &SelectFromatOutput::sign_convertFailed, &worker,
+                     [&failure](QString m) { failure = m; }, Qt::DirectConnection);
+    worker.start();
+    QElapsedTimer timer;
+    timer.start();
+    {
+        QMutexLocker lock(&mutex_saveas);
+        worker.setNameFilter(pdf ? QStringLiteral("pdf多页") : QStringLiteral("tiff多页"));
+        worker.setFilename(target);
+        worker.setWidgetItem(items);
+        saveas_mutex_wait.wakeAll();
+    }
+    done.acquire();
+    const double seconds = timer.nsecsElapsed() / 1e9;
+    qDeleteAll(items);
+    const QString written = target + (pdf ? QStringLiteral(".pdf") : QStringLiteral(".tiff"));
+    out << QStringLiteral("pages %1 seconds %2 bytes %3 peak_kb %4\n")
+                 .arg(files.size())
+                 .arg(seconds, 0, 'f', 3)
+                 .arg(QFileInfo(written).size())
+                 .arg(peakKb());
+    if (!failure.isEmpty())
+        out << "failed " << failure << "\n";
+    return failure.isEmpty() && QFileInfo::exists(written) ? 0 : 1;
+}
+
+double timedProcess(const QString &program, const QStringList &args)
+{
+    QProcess p;
+    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    p.setStandardOutputFile(QProcess::nullDevice());
+    QElapsedTimer timer;
+    timer.start();
+    p.start(program, args);
+    if (!p.waitForStarted() || !p.waitForFinished(600000) || p.exitCode() != 0)
+        return -1;
+    return timer.nsecsElapsed() / 1e9;
+}
+
+int runExportBench(const QString &self, int pages)
+{
+    QTemporaryDir root;
+    const QString dir = root.path() + QStringLiteral("/pages");
+    out << "== export: " << pages << " pages of A4, 300 dpi, colour, JPEG ==\n";
+    out.flush();
+    if (childFigures(self, {QStringLiteral("makepages"), dir, QString::number(pages)}).size() != 0
+        || pageFiles(dir, pages).size() != pages) {
+        out << "cannot write the pages\n";
+        return 1;
+    }
+    qint64 input = 0;
+    for (const QString &f : pageFiles(dir, pages))
+        input += QFileInfo(f).size();
+    out << "pages: " << QString::number(input / 1048576.0, 'f', 0) << " MB\n";
+
+    const QString copyDir = root.path() + QStringLiteral("/copy");
+    QStringList cpArgs = pageFiles(dir, pages);
+    QDir().mkpath(copyDir);
+    cpArgs << copyDir;
+    const double copy = timedProcess(QStringLiteral("cp"), cpArgs);
+    QStringList imgArgs = pageFiles(dir, pages);
+    imgArgs << QStringLiteral("-o") << root.path() + QStringLiteral("/img2pdf.pdf");
+    const double img2pdf = timedProcess(QStringLiteral("img2pdf"), imgArgs);
+    const auto pdf = childFigures(self, {"exportpdf", dir, QString::number(pages), root.path() + "/export"});
+    const auto tiff = childFigures(self, {"exporttiff", dir, QString::number(pages), root.path() + "/export"});
+    const double pdfSeconds = pdf.value("seconds").toDouble();
+    const double tiffSeconds = tiff.value("seconds").toDouble();
+    out << "plain copy: " << copy << " s\n";
+    out << "PDF: " << pdfSeconds << " s, " << pdf.value("bytes").toLongLong() / 1048576 << " MB, peak "
+        << pdf.value("peak_kb").toLong() / 1024 << " MB\n";
+    if (img2pdf > 0) {
+        const qint64 theirBytes = QFileInfo(root.path() + "/img2pdf.pdf").size();
+        out << "img2pdf: " << img2pdf << " s, " << theirBytes / 1048576 << " MB\n";
+        out << "PDF time / img2pdf: " << QString::number(pdfSeconds / img2pdf, 'f', 2) << ", size / img2pdf: "
+            << QString::number(double(pdf.value("bytes").toLongLong()) / theirBytes, 'f', 4) << "\n";
+    } else {
+        out << "img2pdf not found or failed (Debian package img2pdf)\n";
+    }
+    out << "TIFF: " << tiffSeconds << " s, " << tiff.value("bytes").toLongLong() / 1048576 << " MB, peak "
+        << tiff.value("peak_kb").toLong() / 1024 << " MB\n";
+    if (copy > 0)
+        out << "TIFF time / plain copy: " << QString::number(tiffSeconds / copy, 'f', 2) << "\n";
+    out.flush();
+
+    out << "== export peak memory: 50 against " << pages << " pages ==\n";
+    for (const char *kind : {"exportpdf", "exporttiff"}) {
+        const long small = childFigures(self, {kind, dir, "50", root.path() + "/small"}).value("peak_kb").toLong();
+        const long large = childFigures(self, {kind, dir, QString::number(pages), root.path() + "/large"})
+                               .value("peak_kb")
+                               .toLong();
+        out << (QString(kind) == "exportpdf" ? "PDF" : "TIFF") << ": 50 pages " << small / 1024 << " MB, " << pages
+            << " pages " << large / 1024 << " MB\n";
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -311,6 +479,12 @@ int main(int argc, char *argv[])
         return runScan(args.at(2).toInt());
     if (args.size() == 3 && args.at(1) == QLatin1String("pagelist"))
         return runPageList(args.at(2).toInt());
+    if (args.size() == 4 && args.at(1) == QLatin1String("makepages"))
+        return makePages(args.at(2), args.at(3).toInt());
+    if (args.size() == 5 && (args.at(1) == QLatin1String("exportpdf") || args.at(1) == QLatin1String("exporttiff")))
+        return runExport(args.at(2), args.at(3).toInt(), args.at(4), args.at(1) == QLatin1String("exportpdf"));
+    if (args.size() >= 2 && args.at(1) == QLatin1String("export"))
+        return runExportBench(self, args.size() > 2 ? args.at(2).toInt() : 300);
 
     const int pages = args.size() > 1 ? args.at(1).toInt() : 50;
     out << "== scan road: " << pages << " pages of A4, 300 dpi, colour, JPEG ==\n";

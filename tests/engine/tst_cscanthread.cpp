@@ -6,6 +6,7 @@
 #include "quickexittestmain.h"
 #include "sanesandbox.h"
 #include "scanstate.h"
+#include "testpages.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -17,6 +18,7 @@
 #include <semaphore.h>
 
 #include <atomic>
+#include <functional>
 #include <thread>
 
 namespace {
@@ -51,6 +53,8 @@ public:
         return m_pages;
     }
     std::atomic<bool> m_hold{false};
+    // Runs for each page in the consumer's thread, as the page writer's work.
+    std::function<void(int)> onPage;
 
 private:
     void loop()
@@ -63,6 +67,8 @@ private:
                 QMutexLocker l(&m_lock);
                 m_pages.append(Page{params, QByteArray(reinterpret_cast<const char *>(data), totalsize)});
             }
+            if (onPage)
+                onPage(int(m_pages.size()));
             while (m_hold)
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
             sem_post(&mutex_scan);
@@ -99,6 +105,13 @@ public:
                          Qt::DirectConnection);
         QObject::connect(t, &CScanThread::mcurrentdeviceinfo, t,
                          [this](const QByteArray &n, const QString &m) { add("mcurrentdeviceinfo:" + n + "|" + m); },
+                         Qt::DirectConnection);
+        QObject::connect(t, &CScanThread::progress_convert_show, t,
+                         [this](bool b, int n) { add(QStringLiteral("convert_show:%1,%2").arg(b).arg(n)); },
+                         Qt::DirectConnection);
+        QObject::connect(t, &CScanThread::progress_convert_index, t,
+                         [this](int i) { add(QStringLiteral("convert_index:%1").arg(i)); }, Qt::DirectConnection);
+        QObject::connect(t, &CScanThread::sign_convertFailed, t, [this](QString m) { add("convert_failed:" + m); },
                          Qt::DirectConnection);
         on(&CScanThread::sign_invalid_path, "invalid_path");
         on(&CScanThread::sane_status_unsupported, "unsupported");
@@ -180,6 +193,7 @@ private slots:
     void frameGuards();
     void jobStartGuards();
     void flatbedAndTestBackend();
+    void multiStreamAndJobPdf();
 };
 
 void TestScanThread::feederJob()
@@ -598,3 +612,59 @@ void TestScanThread::flatbedAndTestBackend()
 
 VXSCAN_QUICK_EXIT_TEST_MAIN(TestScanThread)
 #include "tst_cscanthread.moc"
+
+// A "pdf" job of one colour page with multi-stream: the page goes over as
+// colour, grey and black and white, each with its own size; then the three
+// page files become the job PDF.
+void TestScanThread::multiStreamAndJobPdf()
+{
+    SaneSandbox sandbox({"fakescan"}, "feeder 1\n" + kSmallColour);
+    sane_init(nullptr, nullptr);
+    QVERIFY(openDocscan());
+    m_file_path = sandbox.home() + "/out";
+    QVERIFY(PageCatalogue::ensureFolder());
+    {
+        PageCatalogue c;
+        QVERIFY(c.open() && c.createTable());
+        QVERIFY(c.insertPage("/old", "/old/1.jpg", "jpg", 300));
+    }
+    {
+        Consumer consumer;
+        consumer.onPage = [](int n) {
+            const QString file = QStringLiteral("%1/page%2.jpg").arg(m_file_path).arg(n);
+            PageFixtures::writeJpeg(file, 40, 10, n == 1, 300);
+            PageCatalogue c;
+            c.open();
+            c.insertPage(m_file_path, file, "jpg", 300);
+        };
+        CScanThread t;
+        Recorder rec(&t);
+        t.start();
+        QVERIFY(QTest::qWaitFor([&] { return t.isIdle(); }, 5000));
+        t.setDevice(device);
+        t.setfiletype(PLX_IMAGE_FORMAT_PDF);
+        t.setColorDetection(false);
+        t.setMultiStream(true);
+        t.cancel_convert(); // left from an export
+        QVERIFY(t.startJob());
+        QTest::qWait(20);
+        QVERIFY(QTest::qWaitFor([&] { return t.isIdle(); }, 20000));
+
+        const QList<Page> pages = consumer.pages();
+        QCOMPARE(pages.size(), 3);
+        QCOMPARE(pages[0].bytes.size(), 1200);
+        QCOMPARE(pages[1].params.depth, 8);
+        QCOMPARE(pages[1].bytes.size(), 400);
+        QCOMPARE(pages[2].params.depth, 1);
+        QCOMPARE(pages[2].bytes.size(), 10 * (40 / 8 + 1));
+        const QStringList events = rec.take();
+        QCOMPARE(events.filter("convert_"),
+                 QStringList({"convert_show:1,3", "convert_index:1", "convert_index:2", "convert_index:3",
+                              "convert_show:0,0"}));
+        const QStringList pdfs = QDir(m_file_path).entryList({"*.pdf"});
+        QCOMPARE(pdfs.size(), 1);
+        QVERIFY(QFileInfo(m_file_path + "/" + pdfs.at(0)).size() > 0);
+    }
+    sane_close(device);
+    sane_exit();
+}

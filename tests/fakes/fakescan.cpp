@@ -248,6 +248,16 @@ struct OptSpec {
     std::vector<unsigned char> defval;  // `size` bytes
 };
 
+// A range that holds while another option has a given value (for example the
+// longest "br-y" with long-paper mode on, or the flatbed's length).
+struct RangeRule {
+    std::string option, cond, value, range;
+    int line = 0;
+    int optIdx = -1, condIdx = -1;
+    SANE_Range r{0, 0, 0};
+    SANE_Word condWord = 0;
+};
+
 struct DeviceSpec {
     std::string name, vendor, model, type;
 };
@@ -283,6 +293,7 @@ struct Scenario {
     long long openFail = 0;
     int openFailStatus = SANE_STATUS_IO_ERROR;
     std::vector<OptSpec> options;
+    std::vector<RangeRule> rangeRules;
     int feeder = 10;
     std::string flatbed = "Flatbed";
     std::vector<StartRule> startRules;
@@ -565,6 +576,20 @@ void parseScenario(const std::string &text, const std::string &where, Scenario *
             OptSpec o;
             if (!parseOption(rest, &o, &err)) { warn(where, lineNo, err); continue; }
             sc->options.push_back(o);
+        } else if (kw == "range_when") {
+            std::vector<std::string> f = splitFields(rest);
+            size_t eq = f.size() == 3 ? f[1].find('=') : std::string::npos;
+            if (eq == std::string::npos || f[0].empty() || eq == 0) {
+                warn(where, lineNo, "range_when <option> | <option>=<value> | <min>,<max>[,quant]");
+                continue;
+            }
+            RangeRule r;
+            r.option = f[0];
+            r.cond = trim(f[1].substr(0, eq));
+            r.value = trim(f[1].substr(eq + 1));
+            r.range = f[2];
+            r.line = lineNo;
+            sc->rangeRules.push_back(r);
         } else if (kw == "feeder") {
             if (w.size() != 1 || !parseInt(w[0], &n) || n < 0) { warn(where, lineNo, "feeder <N>"); continue; }
             sc->feeder = int(n);
@@ -637,6 +662,7 @@ struct State {
     Scenario sc;
     std::vector<SANE_Option_Descriptor> descs;
     std::vector<std::vector<const char *>> listPtrs;
+    std::vector<SANE_Range> liveRanges;  // per option: the range last handed out
     std::vector<SANE_Device> devs;
     std::vector<const SANE_Device *> devList;
     int logFd = -1;
@@ -683,6 +709,28 @@ int findOption(const char *name)
 }
 
 const OptSpec &spec(int idx) { return g->sc.options[size_t(idx - 1)]; }
+
+// The range option idx has for handle h: the first rule whose condition
+// holds, else the option's own.
+const SANE_Range &effectiveRange(const Handle *h, int idx)
+{
+    for (const RangeRule &r : g->sc.rangeRules) {
+        if (r.optIdx != idx || r.condIdx < 0) continue;
+        const OptSpec &c = spec(r.condIdx);
+        const std::vector<unsigned char> &v = h->values[size_t(r.condIdx)];
+        bool holds;
+        if (c.type == SANE_TYPE_STRING) {
+            const char *t = reinterpret_cast<const char *>(v.data());
+            holds = std::string(t, strnlen(t, v.size())) == r.value;
+        } else {
+            SANE_Word w = 0;
+            if (v.size() >= sizeof w) std::memcpy(&w, v.data(), sizeof w);
+            holds = w == r.condWord;
+        }
+        if (holds) return r.r;
+    }
+    return spec(idx).range;
+}
 
 bool wordOption(const Handle *h, const char *name, double *out)
 {
@@ -1083,6 +1131,35 @@ void buildTable()
         }
         s.descs.push_back(d);
     }
+    s.liveRanges.assign(s.descs.size(), SANE_Range{0, 0, 0});
+
+    // Range rules name options that may come later in the file: resolve them now.
+    for (RangeRule &r : s.sc.rangeRules) {
+        r.optIdx = findOption(r.option.c_str());
+        r.condIdx = findOption(r.cond.c_str());
+        if (r.optIdx < 0 || r.condIdx < 0) {
+            warn("range_when", r.line, "unknown option");
+            r.optIdx = -1;
+            continue;
+        }
+        const OptSpec &o = spec(r.optIdx);
+        SANE_Value_Type numType = o.type == SANE_TYPE_FIXED ? SANE_TYPE_FIXED : SANE_TYPE_INT;
+        std::vector<std::string> parts = splitChar(r.range, ',');
+        SANE_Word mn = 0, mx = 0, q = 0;
+        if (parts.size() < 2 || parts.size() > 3 || !parseWordValue(numType, parts[0], &mn) ||
+            !parseWordValue(numType, parts[1], &mx) ||
+            (parts.size() == 3 && !parts[2].empty() && !parseWordValue(numType, parts[2], &q))) {
+            warn("range_when", r.line, "bad range " + r.range);
+            r.optIdx = -1;
+            continue;
+        }
+        r.r = SANE_Range{mn, mx, q};
+        const OptSpec &c = spec(r.condIdx);
+        if (c.type != SANE_TYPE_STRING && !parseWordValue(c.type, r.value, &r.condWord)) {
+            warn("range_when", r.line, "bad value " + r.value);
+            r.optIdx = -1;
+        }
+    }
 }
 
 std::string decodeValue(const OptSpec &o, const void *value)
@@ -1112,13 +1189,13 @@ bool reloadsParams(const std::string &name)
 }
 
 // Constrains one word; returns false when it cannot be accepted.
-bool constrainWord(const OptSpec &o, SANE_Word *w, bool *inexact)
+bool constrainWord(const OptSpec &o, const SANE_Range &range, SANE_Word *w, bool *inexact)
 {
     if (o.type == SANE_TYPE_BOOL)
         return *w == SANE_FALSE || *w == SANE_TRUE;
     if (o.cnull) return true;
     if (o.ctype == SANE_CONSTRAINT_RANGE) {
-        long long v = *w, mn = o.range.min, mx = o.range.max, q = o.range.quant;
+        long long v = *w, mn = range.min, mx = range.max, q = range.quant;
         long long nv = v;
         if (nv < mn) nv = mn;
         if (nv > mx) nv = mx;
@@ -1152,7 +1229,7 @@ void setGeometryWord(Handle *h, const char *name, double mm)
     if (o.size < 4 || (o.type != SANE_TYPE_FIXED && o.type != SANE_TYPE_INT)) return;
     SANE_Word w = o.type == SANE_TYPE_FIXED ? SANE_FIX(mm) : SANE_Word(mm + 0.5);
     bool inexact = false;
-    constrainWord(o, &w, &inexact);
+    constrainWord(o, effectiveRange(h, i), &w, &inexact);
     std::memcpy(h->values[size_t(i)].data(), &w, sizeof w);
 }
 
@@ -1238,8 +1315,9 @@ SANE_Status controlOption(Handle *h, SANE_Int idx, SANE_Action action, void *val
         int n = o.size / 4;
         std::vector<SANE_Word> ws(size_t(n > 0 ? n : 0));
         if (n > 0) std::memcpy(ws.data(), value, size_t(n) * 4);
+        const SANE_Range &range = effectiveRange(h, idx);
         for (SANE_Word &w : ws)
-            if (!constrainWord(o, &w, &inexact)) return SANE_STATUS_INVAL;
+            if (!constrainWord(o, range, &w, &inexact)) return SANE_STATUS_INVAL;
         if (n > 0) std::memcpy(store.data(), ws.data(), size_t(n) * 4);
         if (inexact) {
             flags |= SANE_INFO_INEXACT;
@@ -1404,7 +1482,12 @@ FAKESCAN_EXPORT const SANE_Option_Descriptor *sane_fakescan_get_option_descripto
 {
     std::lock_guard<std::mutex> lock(g_mutex);
     if (!validHandle(handle) || option < 0 || size_t(option) >= g->descs.size()) return nullptr;
-    return &g->descs[size_t(option)];
+    SANE_Option_Descriptor &d = g->descs[size_t(option)];
+    if (option > 0 && d.constraint_type == SANE_CONSTRAINT_RANGE && d.constraint.range) {
+        g->liveRanges[size_t(option)] = effectiveRange(static_cast<Handle *>(handle), option);
+        d.constraint.range = &g->liveRanges[size_t(option)];
+    }
+    return &d;
 }
 
 FAKESCAN_EXPORT SANE_Status sane_fakescan_control_option(SANE_Handle handle, SANE_Int option, SANE_Action action,

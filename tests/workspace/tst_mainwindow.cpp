@@ -1,20 +1,28 @@
 // The main window as built: its menus and toolbars, which actions start
 // enabled, the settings dialog it opens, and a worker signal that reaches it
 // across threads.
+#include "advanceimageprocessing.h"
 #include "csaveimagethread.h"
 #include "cscanthread.h"
+#include "imagemagick.h"
 #include "modalanswerer.h"
 #include "myscrollarea.h"
 #include "sanesandbox.h"
 #include "scanstate.h"
 #include "selectfromatoutput.h"
 #include "setparam.h"
+#include "tessaroglobals.h"
 #include "tessaromainwindow.h"
 #include "ui_tessaromainwindow.h"
 
 #include <QDockWidget>
+#include <QLabel>
 #include <QMenuBar>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QSlider>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QToolBar>
 #include <QtTest>
 
@@ -43,6 +51,8 @@ private slots:
     void preferencesOpenSettings();
     void handTool();
     void deviceNameCrossesThreads();
+    void adjustmentJoinsTheUndoList();
+    void deskewOpensOnTheShownPage();
 
 private:
     QScopedPointer<SaneSandbox> m_sandbox;
@@ -191,6 +201,105 @@ void TestMainWindow::deviceNameCrossesThreads()
     QCOMPARE(m_window->mCurdevname, QString());
     QTRY_COMPARE(m_window->mCurdevname, QString("fakescan:docscan"));
     QCOMPARE(m_window->mCurdevice, QString("DemoScan 100"));
+}
+
+void TestMainWindow::adjustmentJoinsTheUndoList()
+{
+    QTemporaryDir home;
+    qputenv("HOME", QFile::encodeName(home.path()));
+    QImage page(40, 30, QImage::Format_RGB888);
+    page.fill(QColor(100, 100, 100));
+    const QString pageFile = home.filePath("00001.bmp");
+    QVERIFY(page.save(pageFile));
+    m_window->mCurrentfile = pageFile;
+    m_window->itemname = pageFile;
+    undolist.clear();
+    redolist.clear();
+
+    AdvanceImageProcessing *dialog = m_window->m_advaceImageProcessing;
+    m_window->on_gamma_triggered();
+    QVERIFY(dialog->isVisible());
+    QCOMPARE(dialog->findChild<QTabWidget *>("tabWidget")->currentIndex(), int(GAMMA));
+    dialog->findChild<QScrollBar *>("gamma_slider")->setValue(200);
+    dialog->findChild<QPushButton *>("saveImage")->click();
+    QVERIFY(!dialog->isVisible());
+
+    const QString copy = home.filePath(".tessaro_cache/cache_0.bmp");
+    QCOMPARE(m_window->itemname, copy);
+    QCOMPARE(undolist, QStringList{pageFile});
+    QCOMPARE(redolist, QStringList{copy});
+    QVERIFY(m_window->ui->undo->isEnabled());
+    QVERIFY(m_window->ui->save->isEnabled());
+    QVERIFY(!m_window->ui->redo->isEnabled());
+    QVERIFY(!m_window->ui->action_split_lr->isEnabled());
+    QCOMPARE(QImage(copy).pixelColor(5, 5), QColor(39, 39, 39));
+
+    // Undo shows the page again; redo the adjusted copy.
+    m_window->on_undo_triggered();
+    QCOMPARE(m_window->itemname, pageFile);
+    QVERIFY(m_window->ui->redo->isEnabled());
+    m_window->on_redo_triggered();
+    QCOMPARE(m_window->itemname, copy);
+
+    // An unreadable page: a notice, no dialog, the lists as they were.
+    m_window->itemname = home.filePath("gone.bmp");
+    {
+        ModalAnswerer answerer;
+        answerer.press("OK");
+        m_window->on_brightness_set_triggered();
+        QCOMPARE(answerer.seen().size(), 1);
+        QCOMPARE(answerer.seen().at(0).title, QString("提示"));
+    }
+    QVERIFY(!dialog->isVisible());
+    QCOMPARE(undolist, QStringList{pageFile});
+    QCOMPARE(redolist, QStringList{copy});
+    undolist.clear();
+    redolist.clear();
+}
+
+void TestMainWindow::deskewOpensOnTheShownPage()
+{
+    QTemporaryDir home;
+    qputenv("HOME", QFile::encodeName(home.path()));
+    undolist.clear();
+    redolist.clear();
+    QImage page(2000, 1000, QImage::Format_RGB888);
+    page.fill(Qt::black);
+    const QString pageFile = home.filePath("00001.png");
+    QVERIFY(page.save(pageFile));
+    imagemagick *window = m_window->mImgmagick;
+
+    // No page file: nothing opens.
+    m_window->itemname = home.filePath("gone.png");
+    m_window->on_correct_triggered();
+    QVERIFY(!window->isVisible());
+
+    m_window->itemname = pageFile;
+    m_window->ui->action_2->setChecked(true);
+    window->findChild<QSlider *>("horizontalSlider")->setValue(17);
+    m_window->on_correct_triggered();
+    QVERIFY(window->isVisible());
+    QVERIFY(!m_window->ui->action_2->isChecked());
+    QCOMPARE(window->getrotate(), 0);
+    QCOMPARE(window->findChild<QLabel *>("label")->geometry(), QRect(20, 140, 400, 200));
+    window->findChild<QPushButton *>("cancel")->click();
+    QVERIFY(!window->isVisible());
+    QVERIFY(undolist.isEmpty());
+
+    // OK turns the page by the angle into a working copy; undo restores it.
+    m_window->mCurrentfile = pageFile;
+    m_window->on_correct_triggered();
+    window->findChild<QSlider *>("horizontalSlider")->setValue(-12);
+    window->findChild<QPushButton *>("sure")->click();
+    QVERIFY(!window->isVisible());
+    const QString copy = home.filePath(".tessaro_cache/cache_0.bmp");
+    QCOMPARE(m_window->itemname, copy);
+    QCOMPARE(undolist, QStringList{pageFile});
+    QVERIFY(QImage(copy).height() > 1000); // the turned page needs a taller canvas
+    m_window->on_undo_triggered();
+    QCOMPARE(m_window->itemname, pageFile);
+    undolist.clear();
+    redolist.clear();
 }
 
 QTEST_MAIN(TestMainWindow)

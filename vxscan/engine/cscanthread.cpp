@@ -1,7 +1,9 @@
 #include "cscanthread.h"
 
 #include "csaveimagethread.h"
+#include "jobpdf.h"
 #include "pagecatalogue.h"
+#include "pageforms.h"
 #include "scanstate.h"
 
 #include <QDir>
@@ -319,13 +321,30 @@ void CScanThread::runJob()
         if (p < totalsize)
             std::memset(buffer + p, params.depth == 1 ? 0x00 : 0xFF, size_t(totalsize - p));
 
-        data = buffer;
-        sem_post(&mutex_save);
-        ++m_count;
-        emit sign_scanNum(i + 1);
-        waitScanSemaphore();
-        data = nullptr;
-        ++i;
+        // Colour detection may hand the page over in black and white, and
+        // multi-stream hands over its grey and black-and-white forms after it.
+        unsigned char *page = buffer;
+        unsigned char *made = nullptr;
+        if (m_autoColorDetection)
+            if (unsigned char *bw = ColorDetectionForm(buffer, &params, 2))
+                page = made = bw;
+        for (;;) {
+            // The writer copies totalsize bytes: it must be this form's size.
+            totalsize = params.lines * params.bytes_per_line;
+            data = page;
+            sem_post(&mutex_save);
+            ++m_count;
+            emit sign_scanNum(i + 1);
+            waitScanSemaphore();
+            data = nullptr;
+            ++i;
+            unsigned char *next = m_Multistream ? MultiStreamForm(page, &params) : nullptr;
+            if (!next)
+                break;
+            std::free(made);
+            page = made = next;
+        }
+        std::free(made);
     }
     std::free(buffer);
     // The writer may still be writing the last page; the end of the job
@@ -338,7 +357,20 @@ void CScanThread::runJob()
         ScanErrorCode(readStatus);
         readStatus = SANE_STATUS_GOOD;
     }
-    Q_UNUSED(failed); // the job PDF, which a failed job skips, is not built here
+    if (!failed && !m_cancel_scan && mFiletype == "pdf") {
+        // A cancel meant for an export does not stop this one.
+        m_cancel_convert = false;
+        emit progress_convert_show(true, m_count);
+        emit progress_convert_opt(QStringLiteral("准备中…"));
+        const JobPdf::Progress progress{[this](QString t) { emit progress_convert_opt(t); },
+                                        [this](int k) { emit progress_convert_index(k); },
+                                        [this](QString n) { emit progress_convert_imagename(n); },
+                                        [this](int t) { emit progress_convert_remaintime(t); }};
+        const QString failure = JobPdf::build(catalogue, index_pdf_ofd, folder, m_count, m_cancel_convert, progress);
+        emit progress_convert_show(false, 0);
+        if (!failure.isEmpty())
+            emit sign_convertFailed(failure);
+    }
     sem_destroy(&mutex_scan);
     if (m_cancel_scan) {
         m_cancel_scan = false;

@@ -57,6 +57,8 @@ signals:
     void progress_convert_opt(QString opt);
     void progress_convert_time(QString time);
     void progress_convert_imagename(QString imagename);
+    // A job PDF that failed and left no file; the text is for the user.
+    void sign_convertFailed(QString message);
     void sane_status_unsupported();
     void sane_status_cancelled();
     void sane_status_device_busy();

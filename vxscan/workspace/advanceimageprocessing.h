@@ -1,18 +1,104 @@
 #ifndef ADVANCEIMAGEPROCESSING_H
 #define ADVANCEIMAGEPROCESSING_H
 
+#include "imageadjust.h"
+
 #include <QDialog>
+#include <QImage>
 #include <QString>
 
-// The image adjustment dialog.
+#include <opencv2/core.hpp>
+
+namespace Ui {
+class AdvanceImageProcessing;
+}
+
+// Tabs of the adjustment dialog.
+enum TAB_NAME { BANDC = 0, GAMMA = 1, SHARPENING = 2, HOTPIXEL = 3, COLOR_CORRECT = 4 };
+extern const char *const tabname[5];
+
+QImage cvMat2QImage(const cv::Mat &mat);
+
+// The image adjustment dialog: tone and filter steps on the shown page with a
+// live preview; Save writes the result as a new working copy.
 class AdvanceImageProcessing : public QDialog
 {
     Q_OBJECT
+
 public:
     explicit AdvanceImageProcessing(QWidget *parent = nullptr);
+    ~AdvanceImageProcessing() override;
+
+    void setTabEnable(int index);
+    // False, after telling the user, when the file gives no picture; the
+    // dialog must then not be shown.
+    bool setCurImage(QString img);
+    QImage getCurImage();
+    void showImage(QImage img);
+
+    void setimage_pix(int brightValue, int contrastValue);
+    void gammaCorrection(float fGamma);
+    void imageSharpen(int ken);
+    void imageBlur(int s);
+    void imagebilateral(int s);
+
+    // Without a page there is nothing to adjust: the dialog stays hidden.
+    void setVisible(bool visible) override;
 
 signals:
     void sign_advanceimage_processing(QString cache);
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    // Escape leaves the dialog the way Cancel does.
+    void reject() override;
+
+private slots:
+    void on_saveImage_clicked();
+    void on_brightness_silder_sliderPressed();
+    void on_brightness_silder_sliderReleased();
+    void on_brightness_silder_valueChanged(int value);
+    void on_contrast_slider_sliderPressed();
+    void on_contrast_slider_sliderReleased();
+    void on_contrast_slider_valueChanged(int value);
+    void on_gamma_slider_sliderPressed();
+    void on_gamma_slider_sliderReleased();
+    void on_gamma_slider_valueChanged(int value);
+    void on_cancel_clicked();
+    void on_reset_clicked();
+    void on_sharpen_slider_valueChanged(int value);
+    void on_hotpixel_slider_valueChanged(int value);
+    void on_sharpen_slider_sliderPressed();
+    void on_sharpen_slider_sliderReleased();
+    void on_hotpixel_slider_sliderPressed();
+    void on_hotpixel_slider_sliderReleased();
+    void on_bw_clicked();
+    void on_jiupian_clicked();
+
+private:
+    void runStep(const ImageAdjustment &step);
+    void showResult(const cv::Mat &mat);
+    void makePreview();
+    const cv::Mat &result();
+    void applyBrightnessContrast();
+    void applyGamma();
+    void applySharpen();
+    void applyHotpixel();
+    void leave();
+
+    Ui::AdvanceImageProcessing *ui;
+    bool m_reset = false;
+    bool m_handlePress = false;
+    int m_tabIndex = 0;
+    int m_maxWidth = 0;
+    int m_maxHeight = 0;
+    QImage m_curImage;
+    cv::Mat m_curMat;
+    // Computed from m_curMat by m_step when first needed (Save, Binarise,
+    // Deskew); the sliders only recompute the reduced preview.
+    cv::Mat m_dstMat;
+    cv::Mat m_previewMat;
+    ImageAdjustment m_step;
 };
 
 #endif

@@ -133,6 +133,8 @@ TessaroMainwindow::TessaroMainwindow(QWidget *parent)
     connect(m_output, &SelectFromatOutput::progress_convert_imagename, this,
             &TessaroMainwindow::progress_convert_imagename);
     connect(m_progressdlg, &ProgressDialog::convert_cancled, m_output, &SelectFromatOutput::cancel_convert);
+    connect(m_output, &SelectFromatOutput::sign_convertFailed, this, &TessaroMainwindow::showSaveFailure);
+    connect(m_scanThread, &CScanThread::sign_convertFailed, this, &TessaroMainwindow::showSaveFailure);
     connect(m_scanThread, &CScanThread::test_progress, m_scanProgress, &ScanProgress::test_view_progress);
     connect(m_scanThread, &CScanThread::sign_scanNum, m_scanProgress, &ScanProgress::solt_scanNum);
     connect(m_scanProgress, &ScanProgress::showscannerui, this, &TessaroMainwindow::showscanner);
@@ -333,33 +335,7 @@ void TessaroMainwindow::on_action_2_toggled(bool state)
     picturebox->setRipewhiteEnable(NONEOPT);
 }
 
-// Page edits, split and merge and the export follow.
-void TessaroMainwindow::on_transfer_left_triggered() {}
-void TessaroMainwindow::on_transfer_right_triggered() {}
-void TessaroMainwindow::getselectedRect(QRect, int) {}
-void TessaroMainwindow::getselectedSplitPoint(QPoint, int) {}
-void TessaroMainwindow::slot_advanceimage_processing(QString) {}
-void TessaroMainwindow::mImagemagick(int) {}
-void TessaroMainwindow::saveas_ofd_tiff() {}
-void TessaroMainwindow::on_ripewight_triggered() {}
-void TessaroMainwindow::on_correct_triggered() {}
-void TessaroMainwindow::on_clearblackline_triggered() {}
-void TessaroMainwindow::on_undo_triggered() {}
-void TessaroMainwindow::on_redo_triggered() {}
-void TessaroMainwindow::on_save_triggered() {}
-void TessaroMainwindow::on_brightness_set_triggered() {}
-void TessaroMainwindow::on_contrast_set_triggered() {}
 void TessaroMainwindow::progress_convert_time(QString) {}
-void TessaroMainwindow::on_correct_toggled(bool) {}
-void TessaroMainwindow::on_action_cut_triggered() {}
-void TessaroMainwindow::on_gamma_triggered() {}
-void TessaroMainwindow::on_sharpen_triggered() {}
-void TessaroMainwindow::on_hot_pixel_triggered() {}
-void TessaroMainwindow::on_action_split_tb_triggered() {}
-void TessaroMainwindow::on_action_split_lr_triggered() {}
-void TessaroMainwindow::on_action_merge_lr_triggered() {}
-void TessaroMainwindow::on_action_merge_tb_triggered() {}
-void TessaroMainwindow::on_action_triggered() {}
 
 QListWidgetItem *TessaroMainwindow::addPageItem(int index, const QString &filename)
 {

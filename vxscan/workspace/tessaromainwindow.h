@@ -4,13 +4,19 @@
 #include <QByteArray>
 #include <QHash>
 #include <QIcon>
+#include <QImage>
 #include <QMainWindow>
 #include <QPoint>
 #include <QRect>
 #include <QString>
 
+#include <functional>
+
 namespace Ui {
 class TessaroMainwindow;
+}
+namespace PageEdits {
+struct EditResult;
 }
 class QAction;
 class QFileDialog;
@@ -36,15 +42,35 @@ class WaitingDialog;
 class TessaroMainwindow : public QMainWindow
 {
     Q_OBJECT
+    friend class TestExport;
     friend class TestMainWindow;
     friend class TestPageList;
     friend class TestScanJob;
+    friend class TestPageEdits;
+    friend class TestSplitMerge;
 
 public:
     explicit TessaroMainwindow(QWidget *parent = nullptr);
     ~TessaroMainwindow() override;
 
     SetParam *getsetparam();
+
+    // Page edits. Each reads the state shown (a page file or working copy),
+    // writes its result as a new working copy and commits it: the source
+    // goes onto undolist, redolist becomes just the new copy, and the copy
+    // is shown.
+    int plx_Rotate(const QString &filename, int rotate);
+    int plx_WipeWhite(const QString &filename, int pos_x, int pos_y, int width, int height, int red, int green,
+                      int blue);
+    int plx_ClearSide(const QString &filename, int pos_x, int pos_y, int width, int height);
+    int plx_imageCut(const QString &filename, int pos_x, int pos_y, int width, int height);
+    // Move one state between the lists; the state to show, empty for none.
+    QString plx_Undo();
+    QString plx_Redo();
+
+    // Split and merge work on page files and the catalogue; no undo.
+    int SplitImage(const QString &filename, int pos, int option);
+    int MergeImage(const QString &filename1, const QString &filename2, int option);
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -141,6 +167,19 @@ private:
     AdvanceImageProcessing *m_advaceImageProcessing = nullptr;
     WaitingDialog *m_waitingDialog = nullptr;
     scanDelay *m_scanDelay = nullptr;
+
+    // Makes copy, written from source, the state shown.
+    void commitEdit(QString source, QString copy, const QImage &shown);
+    using EditFn = std::function<PageEdits::EditResult(const QString &source, const QString &format)>;
+    // Forms the working-copy prefix, runs the edit off the GUI thread and
+    // commits what it wrote.
+    PageEdits::EditResult runEdit(const QString &source, const EditFn &edit);
+    // Runs image work on a worker thread; the window keeps painting, takes no
+    // input meanwhile and shows the busy note when the work takes long.
+    void runOffGui(const std::function<void()> &work);
+    QImage readImageOffGui(const QString &file);
+    void armTool(int tool);
+    void mergeSelected(int option);
 
     QListWidgetItem *addPageItem(int index, const QString &filename);
     void disablePageActions();

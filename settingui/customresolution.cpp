@@ -1,0 +1,8 @@
+#include "customresolution.h"
+
+CustomResolution::CustomResolution(QWidget *parent)
+    : QDialog(parent)
+{
+}
+
+CustomResolution::~CustomResolution() = default;

@@ -1,0 +1,214 @@
+// The PDF writer: one page per image in order, page sizes from the image's
+// dpi, JPEG files embedded byte for byte, black-and-white pages as CCITT,
+// the rest Flate, pixels the right way round; failures throw and leave no
+// file behind.
+#include "testpages.h"
+#include "pdflib.h"
+
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFPageDocumentHelper.hh>
+#include <qpdf/QPDFPageObjectHelper.hh>
+
+using namespace PageFixtures;
+
+namespace {
+
+std::string local(const QString &path)
+{
+    return QFile::encodeName(path).toStdString();
+}
+
+void addPage(PDFlib &pdf, const char *type, const QString &file)
+{
+    const int image = pdf.load_image(type, local(file), "");
+    pdf.begin_page_ext(10, 10, "");
+    pdf.fit_image(image, 0, 0, "adjustpage");
+    pdf.close_image(image);
+    pdf.end_page_ext("");
+}
+
+QImage renderPage(const QString &pdf, int page, int dpi, const QString &dir)
+{
+    const QString prefix = dir + QString("/render%1").arg(page);
+    QProcess::execute("pdftoppm", {"-r", QString::number(dpi), "-f", QString::number(page), "-l",
+                                   QString::number(page), "-singlefile", pdf, prefix});
+    return QImage(prefix + ".ppm");
+}
+
+QPDFObjectHandle pageImage(QPDFPageObjectHelper &page)
+{
+    const auto images = page.getImages();
+    return images.empty() ? QPDFObjectHandle() : images.begin()->second;
+}
+
+} // namespace
+
+class TestPdflib : public QObject
+{
+    Q_OBJECT
+private slots:
+    void mixedPages();
+    void oversizedPageKeptWithinLimit();
+    void failuresLeaveNoFile();
+};
+
+void TestPdflib::mixedPages()
+{
+    QTemporaryDir dir;
+    struct Case
+    {
+        const char *name;
+        const char *type;
+        int width, height, dpi;
+        const char *filter;
+        const char *colourSpace;
+        bool red;
+    };
+    const Case cases[] = {
+        {"colour.jpg", "jpeg", 600, 300, 300, "/DCTDecode", "/DeviceRGB", true},
+        {"grey.jpg", "jpeg", 100, 50, 0, "/DCTDecode", "/DeviceGray", false},
+        {"mono.bmp", "bmp", 64, 40, 0, "/CCITTFaxDecode", "/DeviceGray", false},
+        {"mono-inverse.bmp", "bmp", 70, 30, 200, "/CCITTFaxDecode", "/DeviceGray", false},
+        {"grey.bmp", "bmp", 90, 60, 150, "/FlateDecode", "/DeviceGray", false},
+        {"colour.bmp", "bmp", 80, 40, 0, "/FlateDecode", "/DeviceRGB", true},
+    };
+    for (const Case &c : cases) {
+        const QString file = dir.filePath(c.name);
+        const QString n = c.name;
+        const bool ok = n.endsWith(".jpg") ? writeJpeg(file, c.width, c.height, c.red, c.dpi)
+            : n.startsWith("mono")         ? writeBmp(file, c.width, c.height, 1, c.dpi, n.contains("inverse") ? 0 : 1)
+                                           : writeBmp(file, c.width, c.height, c.red ? 24 : 8, c.dpi);
+        QVERIFY(ok);
+    }
+
+    const QString out = dir.filePath("out.pdf");
+    {
+        PDFlib pdf;
+        pdf.set_parameter("hypertextencoding", "host");
+        QVERIFY(pdf.begin_document(local(out), "") != -1);
+        for (const Case &c : cases)
+            addPage(pdf, c.type, dir.filePath(c.name));
+        pdf.end_document("");
+    }
+
+    QPDF doc;
+    doc.processFile(local(out).c_str());
+    auto pages = QPDFPageDocumentHelper(doc).getAllPages();
+    QCOMPARE(int(pages.size()), int(std::size(cases)));
+    const bool canRender = !QStandardPaths::findExecutable("pdftoppm").isEmpty();
+    for (size_t i = 0; i < pages.size(); ++i) {
+        const Case &c = cases[i];
+        const QString file = dir.filePath(c.name);
+        const int dpi = c.dpi ? c.dpi : 72;
+        QPDFObjectHandle::Rectangle box = pages[i].getMediaBox().getArrayAsRectangle();
+        QVERIFY2(qAbs(box.urx - c.width * 72.0 / dpi) < 0.01, c.name);
+        QVERIFY2(qAbs(box.ury - c.height * 72.0 / dpi) < 0.01, c.name);
+
+        QPDFObjectHandle image = pageImage(pages[i]);
+        QVERIFY2(image.isStream(), c.name);
+        QCOMPARE(QString::fromStdString(image.getDict().getKey("/Filter").getName()), QString(c.filter));
+        QCOMPARE(QString::fromStdString(image.getDict().getKey("/ColorSpace").getName()), QString(c.colourSpace));
+        if (QString(c.filter) == "/DCTDecode") {
+            const auto raw = image.getRawStreamData();
+            QCOMPARE(QByteArray(reinterpret_cast<const char *>(raw->getBuffer()), int(raw->getSize())),
+                     fileBytes(file));
+        }
+
+        if (!canRender)
+            continue;
+        const QImage shown = renderPage(out, int(i) + 1, dpi, dir.path());
+        QCOMPARE(shown.size(), QSize(c.width, c.height));
+        const QColor inkColour = shown.pixelColor(c.width / 4, c.height / 4);
+        const QColor paper = shown.pixelColor(3 * c.width / 4, 3 * c.height / 4);
+        QVERIFY2(paper.red() > 230 && paper.green() > 230 && paper.blue() > 230, c.name);
+        if (c.red)
+            QVERIFY2(inkColour.red() > 200 && inkColour.green() < 60 && inkColour.blue() < 60, c.name);
+        else
+            QVERIFY2(inkColour.red() < 30 && inkColour.green() < 30 && inkColour.blue() < 30, c.name);
+    }
+}
+
+void TestPdflib::oversizedPageKeptWithinLimit()
+{
+    QTemporaryDir dir;
+    const QString page = dir.filePath("long.bmp");
+    QVERIFY(writeBmp(page, 30000, 20, 1, 72));
+    const QString out = dir.filePath("out.pdf");
+    {
+        PDFlib pdf;
+        QVERIFY(pdf.begin_document(local(out), "") != -1);
+        addPage(pdf, "bmp", page);
+        pdf.end_document("");
+    }
+    QPDF doc;
+    doc.processFile(local(out).c_str());
+    const auto box = QPDFPageDocumentHelper(doc).getAllPages().at(0).getMediaBox().getArrayAsRectangle();
+    QCOMPARE(box.urx, 14400.0);
+    QVERIFY(qAbs(box.ury - 9.6) < 0.01);
+}
+
+void TestPdflib::failuresLeaveNoFile()
+{
+    QTemporaryDir dir;
+    const QString page = dir.filePath("page.jpg");
+    QVERIFY(writeJpeg(page, 40, 40, true, 300));
+    const QString out = dir.filePath("out.pdf");
+
+    // A file that cannot be created: its folder is a regular file.
+    {
+        PDFlib pdf;
+        QCOMPARE(pdf.begin_document(local(page + "/x.pdf"), ""), -1);
+    }
+    // A missing page file and one that is no image of its type.
+    const QString garbage = dir.filePath("garbage.jpg");
+    QFile g(garbage);
+    QVERIFY(g.open(QIODevice::WriteOnly) && g.write("not a picture") > 0);
+    g.close();
+    for (const QString &bad : {dir.filePath("missing.jpg"), garbage}) {
+        PDFlib pdf;
+        QVERIFY(pdf.begin_document(local(out), "") != -1);
+        try {
+            pdf.load_image("jpeg", local(bad), "");
+            QFAIL("no exception");
+        } catch (const PDFlib::Exception &e) {
+            QCOMPARE(QString::fromStdString(e.file()), bad);
+        }
+    }
+    QVERIFY(!QFile::exists(out));
+
+    // No page at all.
+    {
+        PDFlib pdf;
+        QVERIFY(pdf.begin_document(local(out), "") != -1);
+        QVERIFY_THROWS_EXCEPTION(PDFlib::Exception, pdf.end_document(""));
+        QVERIFY(!QFile::exists(out));
+    }
+    // A page file gone between placing it and writing the document.
+    const QString gone = dir.filePath("gone.bmp");
+    for (const char *type : {"jpeg", "bmp"}) {
+        const QString file = QString(type) == "jpeg" ? dir.filePath("gone.jpg") : gone;
+        QVERIFY(QString(type) == "jpeg" ? writeJpeg(file, 40, 40, true, 300) : writeBmp(file, 40, 40, 24, 300));
+        PDFlib pdf;
+        QVERIFY(pdf.begin_document(local(out), "") != -1);
+        addPage(pdf, "jpeg", page);
+        addPage(pdf, type, file);
+        QVERIFY(QFile::remove(file));
+        try {
+            pdf.end_document("");
+            QFAIL("no exception");
+        } catch (const PDFlib::Exception &e) {
+            QCOMPARE(QString::fromStdString(e.file()), file);
+        }
+        QVERIFY(!QFile::exists(out));
+    }
+}
+
+QTEST_MAIN(TestPdflib)
+#include "tst_pdflib.moc"

@@ -1,0 +1,445 @@
+// The adjustment dialog and the manual deskew window, driven through their
+// widgets on small page files in a private HOME.
+#include "advanceimageprocessing.h"
+#include "scanstate.h"
+#include "formchild.h"
+#include "imageadjust.h"
+#include "imagemagick.h"
+#include "modalanswerer.h"
+#include "tessaroglobals.h"
+
+#include <QDoubleSpinBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QSlider>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+
+namespace {
+
+QString writePage(const QString &path, const cv::Mat &page)
+{
+    cv::imwrite(QFile::encodeName(path).toStdString(), page);
+    return path;
+}
+
+cv::Mat readPage(const QString &path)
+{
+    return cv::imread(QFile::encodeName(path).toStdString(), cv::IMREAD_COLOR);
+}
+
+QRgb pixel(const QImage &image)
+{
+    return image.pixel(image.width() / 2, image.height() / 2);
+}
+
+} // namespace
+
+class TestAdjustWindows : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void tabsFollowTheTool();
+    void sliderRules();
+    void linkedSpinBoxes();
+    void saveNamesTheNextFreeCopy();
+    void saveWritesThePreviewedStepAtFullSize();
+    void failedWriteKeepsTheDialog();
+    void unreadablePageIsRefused();
+    void fifthTabDeskewsWithOneChannelMask();
+
+    void deskewFrame_data();
+    void deskewFrame();
+    void deskewButtons();
+    void deskewPreviewTurns();
+
+private:
+    QScopedPointer<QTemporaryDir> m_home;
+    QScopedPointer<AdvanceImageProcessing> m_dialog;
+    QString m_flatPage;
+};
+
+void TestAdjustWindows::init()
+{
+    m_home.reset(new QTemporaryDir);
+    qputenv("HOME", QFile::encodeName(m_home->path()));
+    m_dialog.reset(new AdvanceImageProcessing);
+    m_flatPage = writePage(m_home->filePath("flat.bmp"), cv::Mat(30, 40, CV_8UC3, cv::Scalar::all(100)));
+}
+
+void TestAdjustWindows::cleanup()
+{
+    m_dialog.reset();
+    m_home.reset();
+}
+
+void TestAdjustWindows::tabsFollowTheTool()
+{
+    auto *tabs = child<QTabWidget>(m_dialog.data(), "tabWidget");
+    for (int i = 0; i < 5; ++i)
+        QVERIFY(!tabs->isTabEnabled(i));
+
+    m_dialog->setTabEnable(GAMMA);
+    QVERIFY(tabs->isTabEnabled(GAMMA));
+    QCOMPARE(tabs->currentIndex(), int(GAMMA));
+    QCOMPARE(tabs->tabText(GAMMA), QString("Gamma"));
+    QVERIFY(m_dialog->setCurImage(m_flatPage));
+    m_dialog->show();
+    m_dialog->close();
+    QVERIFY(!tabs->isTabEnabled(GAMMA));
+    QCOMPARE(tabs->tabText(GAMMA), QString());
+
+    // Escape leaves the way Cancel does: the tab put away, the sliders back.
+    m_dialog->setTabEnable(GAMMA);
+    QVERIFY(m_dialog->setCurImage(m_flatPage));
+    m_dialog->show();
+    child<QScrollBar>(m_dialog.data(), "gamma_slider")->setValue(150);
+    QTest::keyClick(m_dialog.data(), Qt::Key_Escape);
+    QVERIFY(!m_dialog->isVisible());
+    QVERIFY(!tabs->isTabEnabled(GAMMA));
+    QCOMPARE(child<QScrollBar>(m_dialog.data(), "gamma_slider")->value(), 100);
+
+    // Only the tab enabled last is put away.
+    for (int tab : {COLOR_CORRECT, GAMMA, BANDC})
+        m_dialog->setTabEnable(tab);
+    QCOMPARE(tabs->currentIndex(), int(BANDC));
+    QVERIFY(m_dialog->setCurImage(m_flatPage));
+    m_dialog->show();
+    m_dialog->close();
+    QVERIFY(!tabs->isTabEnabled(BANDC));
+    QVERIFY(tabs->isTabEnabled(GAMMA));
+    QVERIFY(tabs->isTabEnabled(COLOR_CORRECT));
+}
+
+void TestAdjustWindows::sliderRules()
+{
+    m_dialog->setTabEnable(BANDC);
+    QVERIFY(m_dialog->setCurImage(m_flatPage));
+    auto *brightness = child<QScrollBar>(m_dialog.data(), "brightness_silder");
+    auto *contrast = child<QScrollBar>(m_dialog.data(), "contrast_slider");
+    auto *gamma = child<QScrollBar>(m_dialog.data(), "gamma_slider");
+    auto *gammaValue = child<QDoubleSpinBox>(m_dialog.data(), "gamma_value");
+    auto *sharpen = child<QSlider>(m_dialog.data(), "sharpen_slider");
+    QCOMPARE(qRed(pixel(m_dialog->getCurImage())), 100);
+
+    // A drag computes nothing until the release, then uses the last value.
+    brightness->setSliderDown(true);
+    brightness->setValue(30);
+    brightness->setValue(60);
+    QCOMPARE(qRed(pixel(m_dialog->getCurImage())), 100);
+    brightness->setSliderDown(false);
+    QCOMPARE(qRed(pixel(m_dialog->getCurImage())), 160);
+
+    // A click, key or wheel step applies at once, both values together.
+    contrast->setValue(100);
+    QCOMPARE(qRed(pixel(m_dialog->getCurImage())), 255);
+    brightness->setValue(-50);
+    QCOMPARE(qRed(pixel(m_dialog->getCurImage())), 150);
+
+    // Gamma: the shown value follows during a drag; steps start from the
+    // source again, not from the brightness result.
+    gamma->setSliderDown(true);
+    gamma->setValue(57);
+    QCOMPARE(gammaValue->value(), 0.6);
+    QCOMPARE(qRed(pixel(m_dialog->getCurImage())), 150);
+    gamma->setSliderDown(false);
+    QCOMPARE(qRed(pixel(m_dialog->getCurImage())), 150); // 100 at 0.57: 149.56
+    gamma->setValue(200);
+    QCOMPARE(qRed(pixel(m_dialog->getCurImage())), 39);
+
+    // Sharpen 0 shows the source again.
+    sharpen->setValue(3);
+    sharpen->setValue(0);
+    QCOMPARE(qRed(pixel(m_dialog->getCurImage())), 100);
+
+    // Reset moves every slider back and computes nothing but the source.
+    brightness->setValue(20);
+    child<QPushButton>(m_dialog.data(), "reset")->click();
+    QCOMPARE(brightness->value(), 0);
+    QCOMPARE(contrast->value(), 0);
+    QCOMPARE(gamma->value(), 100);
+    QCOMPARE(gammaValue->value(), 1.0);
+    QCOMPARE(qRed(pixel(m_dialog->getCurImage())), 100);
+}
+
+void TestAdjustWindows::linkedSpinBoxes()
+{
+    auto *noise = child<QScrollBar>(m_dialog.data(), "hotpixel_slider");
+    auto *noiseValue = child<QSpinBox>(m_dialog.data(), "hotpixel_value");
+    noiseValue->setValue(50);
+    QCOMPARE(noise->value(), 20);
+    QCOMPARE(noiseValue->value(), 20);
+    noiseValue->setValue(-7);
+    QCOMPARE(noise->value(), 0);
+    QCOMPARE(noiseValue->value(), 0);
+
+    auto *brightnessValue = child<QSpinBox>(m_dialog.data(), "brightness_value");
+    child<QScrollBar>(m_dialog.data(), "brightness_silder")->setValue(-40);
+    QCOMPARE(brightnessValue->value(), -40);
+}
+
+void TestAdjustWindows::saveNamesTheNextFreeCopy()
+{
+    const QString cache = m_home->filePath(".tessaro_cache");
+    QSignalSpy saved(m_dialog.data(), &AdvanceImageProcessing::sign_advanceimage_processing);
+    auto *save = child<QPushButton>(m_dialog.data(), "saveImage");
+
+    // No folder yet: it is made, and the first copy is cache_0.bmp.
+    m_dialog->setTabEnable(BANDC);
+    QVERIFY(m_dialog->setCurImage(m_flatPage));
+    m_dialog->show();
+    child<QScrollBar>(m_dialog.data(), "brightness_silder")->setValue(30);
+    save->click();
+    QCOMPARE(saved.count(), 1);
+    QCOMPARE(saved.takeFirst().at(0).toString(), cache + "/cache_0.bmp");
+    QCOMPARE(tessaro_cache, cache);
+    QVERIFY(!m_dialog->isVisible());
+    QCOMPARE(readPage(cache + "/cache_0.bmp").at<cv::Vec3b>(5, 5), cv::Vec3b(130, 130, 130));
+
+    // The smallest free number, with no leading zeros.
+    for (int n : {1, 2, 3, 4, 6})
+        writePage(cache + QString("/cache_%1.bmp").arg(n), cv::Mat(1, 1, CV_8UC3));
+    m_dialog->setTabEnable(BANDC);
+    QVERIFY(m_dialog->setCurImage(m_flatPage));
+    m_dialog->show();
+    save->click();
+    QCOMPARE(saved.count(), 1);
+    QCOMPARE(saved.takeFirst().at(0).toString(), cache + "/cache_5.bmp");
+    // Save without a change writes the page as loaded.
+    QCOMPARE(readPage(cache + "/cache_5.bmp").at<cv::Vec3b>(5, 5), cv::Vec3b(100, 100, 100));
+}
+
+void TestAdjustWindows::saveWritesThePreviewedStepAtFullSize()
+{
+    cv::Mat page(1200, 1600, CV_8UC3);
+    cv::randu(page, 0, 255);
+    cv::rectangle(page, cv::Rect(200, 300, 500, 400), cv::Scalar(30, 60, 90), cv::FILLED);
+    const QString path = writePage(m_home->filePath("page.bmp"), page);
+    QSignalSpy saved(m_dialog.data(), &AdvanceImageProcessing::sign_advanceimage_processing);
+
+    struct Case {
+        TAB_NAME tab;
+        const char *slider;
+        int value;
+        ImageAdjustment step;
+    };
+    ImageAdjustment gamma, sharpen, noise;
+    gamma.kind = ImageAdjustment::Gamma;
+    gamma.gamma = 0.5f;
+    sharpen.kind = ImageAdjustment::Blur;
+    sharpen.value = -3;
+    noise.kind = ImageAdjustment::Bilateral;
+    noise.value = 4;
+    const Case cases[] = {{GAMMA, "gamma_slider", 50, gamma},
+                          {SHARPENING, "sharpen_slider", -3, sharpen},
+                          {HOTPIXEL, "hotpixel_slider", 4, noise}};
+    for (const Case &c : cases) {
+        m_dialog->setTabEnable(c.tab);
+        QVERIFY(m_dialog->setCurImage(path));
+        m_dialog->show();
+        m_dialog->findChild<QAbstractSlider *>(c.slider)->setValue(c.value);
+        // The live picture is the reduced page...
+        QVERIFY(m_dialog->getCurImage().width() <= 470);
+        QVERIFY(m_dialog->getCurImage().height() <= 370);
+        child<QPushButton>(m_dialog.data(), "saveImage")->click();
+        QCOMPARE(saved.count(), 1);
+        // ...and the copy is the same step on the whole page.
+        const cv::Mat written = readPage(saved.takeFirst().at(0).toString());
+        QCOMPARE(written.size(), page.size());
+        QCOMPARE(cv::norm(written, applyAdjustment(page, c.step), cv::NORM_INF), 0.0);
+        QCOMPARE(m_dialog->getCurImage().size(), QSize(1600, 1200));
+    }
+}
+
+void TestAdjustWindows::failedWriteKeepsTheDialog()
+{
+    // A regular file where the cache folder belongs: nothing can be written.
+    QFile blocker(m_home->filePath(".tessaro_cache"));
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+
+    QSignalSpy saved(m_dialog.data(), &AdvanceImageProcessing::sign_advanceimage_processing);
+    m_dialog->setTabEnable(BANDC);
+    QVERIFY(m_dialog->setCurImage(m_flatPage));
+    m_dialog->show();
+    ModalAnswerer answerer;
+    answerer.press("OK");
+    child<QPushButton>(m_dialog.data(), "saveImage")->click();
+    QCOMPARE(saved.count(), 0);
+    QCOMPARE(answerer.seen().size(), 1);
+    QCOMPARE(answerer.seen().at(0).title, QString("错误"));
+    QCOMPARE(answerer.seen().at(0).text, QString("图像保存失败"));
+    QVERIFY(m_dialog->isVisible());
+}
+
+void TestAdjustWindows::unreadablePageIsRefused()
+{
+    QFile junk(m_home->filePath("junk.jpg"));
+    QVERIFY(junk.open(QIODevice::WriteOnly));
+    junk.write("not a picture");
+    junk.close();
+    auto *tabs = child<QTabWidget>(m_dialog.data(), "tabWidget");
+    QSignalSpy saved(m_dialog.data(), &AdvanceImageProcessing::sign_advanceimage_processing);
+
+    for (const QString &path : {m_home->filePath("missing.bmp"), junk.fileName()}) {
+        ModalAnswerer answerer;
+        answerer.press("OK");
+        m_dialog->setTabEnable(GAMMA);
+        QVERIFY(!m_dialog->setCurImage(path));
+        m_dialog->show();
+        QVERIFY(!m_dialog->isVisible());
+        QCOMPARE(answerer.seen().size(), 1);
+        QCOMPARE(answerer.seen().at(0).title, QString("提示"));
+        QCOMPARE(answerer.seen().at(0).text, QString("无法读取图像文件"));
+        QVERIFY(!tabs->isTabEnabled(GAMMA));
+        QVERIFY(m_dialog->getCurImage().isNull() || m_dialog->getCurImage().size() == QSize(40, 30));
+    }
+
+    // Whatever reaches the dialog without a page does nothing.
+    child<QScrollBar>(m_dialog.data(), "gamma_slider")->setValue(150);
+    m_dialog->gammaCorrection(0.5f);
+    child<QPushButton>(m_dialog.data(), "saveImage")->click();
+    child<QPushButton>(m_dialog.data(), "bw")->click();
+    child<QPushButton>(m_dialog.data(), "jiupian")->click();
+    QCOMPARE(saved.count(), 0);
+    QVERIFY(!QFile::exists(m_home->filePath(".tessaro_cache")));
+}
+
+void TestAdjustWindows::fifthTabDeskewsWithOneChannelMask()
+{
+    // A dark box turned -30 degrees on a white page.
+    cv::Mat page(600, 600, CV_8UC3, cv::Scalar::all(255));
+    cv::Point2f corners[4];
+    cv::RotatedRect(cv::Point2f(300, 300), cv::Size2f(300, 100), -30).points(corners);
+    std::vector<cv::Point> polygon;
+    for (const cv::Point2f &c : corners)
+        polygon.emplace_back(cvRound(c.x), cvRound(c.y));
+    cv::fillConvexPoly(page, polygon, cv::Scalar(40, 40, 40));
+    const QString path = writePage(m_home->filePath("turned.bmp"), page);
+
+    m_dialog->setTabEnable(COLOR_CORRECT);
+    QVERIFY(m_dialog->setCurImage(path));
+    m_dialog->show();
+    child<QLineEdit>(m_dialog.data(), "thred")->setText("128");
+    child<QPushButton>(m_dialog.data(), "bw")->click();
+
+    params = SANE_Parameters{};
+    child<QPushButton>(m_dialog.data(), "jiupian")->click();
+    const QPixmap region = child<QLabel>(m_dialog.data(), "imageBox")->pixmap();
+    QVERIFY2(qAbs(region.width() - 300) <= 2 && qAbs(region.height() - 100) <= 2,
+             qPrintable(QString("%1 x %2").arg(region.width()).arg(region.height())));
+    // The scan engine's page parameters are not the dialog's to write.
+    QCOMPARE(params.lines, 0);
+    QCOMPARE(params.pixels_per_line, 0);
+
+    // Neither binarise nor deskew changes what Save writes.
+    QSignalSpy saved(m_dialog.data(), &AdvanceImageProcessing::sign_advanceimage_processing);
+    child<QPushButton>(m_dialog.data(), "saveImage")->click();
+    QCOMPARE(saved.count(), 1);
+    QCOMPARE(cv::norm(readPage(saved.at(0).at(0).toString()), page, cv::NORM_INF), 0.0);
+}
+
+void TestAdjustWindows::deskewFrame_data()
+{
+    QTest::addColumn<QSize>("page");
+    QTest::addColumn<QRect>("frame");
+    QTest::newRow("landscape") << QSize(2000, 1000) << QRect(20, 140, 400, 200);
+    QTest::newRow("portrait") << QSize(1000, 2000) << QRect(120, 40, 200, 400);
+    QTest::newRow("square") << QSize(1500, 1500) << QRect(20, 40, 400, 400);
+}
+
+void TestAdjustWindows::deskewFrame()
+{
+    QFETCH(QSize, page);
+    QFETCH(QRect, frame);
+    QImage image(page, QImage::Format_RGB32);
+    image.fill(Qt::black);
+    const QString path = m_home->filePath("page.png");
+    QVERIFY(image.save(path));
+
+    imagemagick window;
+    window.setImage(QFile::encodeName(path).constData());
+    auto *label = child<QLabel>(&window, "label");
+    QCOMPARE(label->geometry(), frame);
+    QCOMPARE(label->styleSheet(), QString("border:1px solid red;"));
+}
+
+void TestAdjustWindows::deskewButtons()
+{
+    const QString path = m_home->filePath("page.png");
+    QImage image(200, 100, QImage::Format_RGB32);
+    image.fill(Qt::black);
+    QVERIFY(image.save(path));
+
+    imagemagick window;
+    QSignalSpy chosen(&window, &imagemagick::mimagemagick);
+    auto *slider = child<QSlider>(&window, "horizontalSlider");
+    auto *spin = child<QSpinBox>(&window, "spinBox");
+    window.setImage(QFile::encodeName(path).constData());
+    window.setrotate(0);
+    window.show();
+
+    spin->setValue(45);
+    QCOMPARE(spin->value(), 30);
+    QCOMPARE(slider->value(), 30);
+    child<QPushButton>(&window, "reset")->click();
+    QCOMPARE(slider->value(), 0);
+    QCOMPARE(spin->value(), 0);
+
+    slider->setValue(-12);
+    QCOMPARE(spin->value(), -12);
+    child<QPushButton>(&window, "cancel")->click();
+    QVERIFY(!window.isVisible());
+    QCOMPARE(chosen.count(), 0);
+
+    // The next opening starts at 0 again.
+    window.setImage(QFile::encodeName(path).constData());
+    window.setrotate(0);
+    window.show();
+    QCOMPARE(window.getrotate(), 0);
+    slider->setValue(-12);
+    child<QPushButton>(&window, "sure")->click();
+    QCOMPARE(chosen.count(), 1);
+    QCOMPARE(chosen.at(0).at(0).toInt(), -12);
+    QVERIFY(!window.isVisible());
+}
+
+void TestAdjustWindows::deskewPreviewTurns()
+{
+    const QString path = m_home->filePath("page.png");
+    QImage image(2000, 1000, QImage::Format_RGB32);
+    image.fill(Qt::black);
+    QVERIFY(image.save(path));
+
+    imagemagick window;
+    window.setImage(QFile::encodeName(path).constData());
+    window.setrotate(0);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+    // Unturned, the picture fills the frame (20, 140, 400, 200) ...
+    QImage shot = window.grab().toImage();
+    QCOMPARE(shot.pixelColor(220, 240), QColor(Qt::black));
+    QCOMPARE(shot.pixelColor(30, 150), QColor(Qt::black));
+    QVERIFY(shot.pixelColor(70, 130) != QColor(Qt::black));
+    // ... turned clockwise by 30 degrees, it leaves the frame's top-left
+    // corner and its left end rises above the frame.
+    child<QSlider>(&window, "horizontalSlider")->setValue(30);
+    shot = window.grab().toImage();
+    QCOMPARE(shot.pixelColor(220, 240), QColor(Qt::black));
+    QVERIFY(shot.pixelColor(30, 150) != QColor(Qt::black));
+    QCOMPARE(shot.pixelColor(70, 130), QColor(Qt::black));
+}
+
+QTEST_MAIN(TestAdjustWindows)
+#include "tst_adjustwindows.moc"

@@ -1,0 +1,386 @@
+// Page edits on working copies: every edit at every page depth, the working
+// copy names, undo, redo and Save. Each function runs in its own process
+// with one main window.
+#include "modalanswerer.h"
+#include "pageedits.h"
+#include "pagecatalogue.h"
+#include "pagefixtures.h"
+#include "picturebox.h"
+#include "sanesandbox.h"
+#include "tessaroglobals.h"
+#include "tessaromainwindow.h"
+#include "ui_tessaromainwindow.h"
+
+#include <QPainter>
+#include <QtTest>
+
+#include <sys/stat.h>
+
+using namespace fixtures;
+
+class TestPageEdits : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+
+    void editsAtEachDepth_data();
+    void editsAtEachDepth();
+    void cacheNaming();
+    void undoRedoSave();
+    void saveWritesPage_data();
+    void saveWritesPage();
+    void failedSaveKeepsEdit();
+    void windowPaintsDuringEdit();
+
+private:
+    // Clears the list and shows one new page of the given depth and size.
+    QString showNewPage(const QString &name, int depth, int width, int height);
+    QString outFolder() const { return qEnvironmentVariable("HOME") + "/out"; }
+    QStringList actionStates() const;
+
+    QScopedPointer<SaneSandbox> m_sandbox;
+    TessaroMainwindow *m_window = nullptr;
+    Ui::TessaroMainwindow *m_ui = nullptr;
+};
+
+void TestPageEdits::initTestCase()
+{
+    Q_INIT_RESOURCE(picture);
+    m_sandbox.reset(new SaneSandbox({}));
+    m_window = new TessaroMainwindow;
+    m_ui = m_window->ui;
+    m_window->resize(900, 700);
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window));
+}
+
+void TestPageEdits::cleanupTestCase()
+{
+    ModalAnswerer answerer;
+    answerer.press(m_ui->listWidget->count() > 0 ? "不删除" : "Yes");
+    m_window->close();
+}
+
+QString TestPageEdits::showNewPage(const QString &name, int depth, int width, int height)
+{
+    m_window->ClearList();
+    QDir().mkpath(outFolder());
+    const QString file = outFolder() + "/" + name;
+    if (!writePage(file, depth, width, height))
+        return QString();
+    PageCatalogue::ensureFolder();
+    PageCatalogue catalogue;
+    catalogue.open();
+    catalogue.createTable();
+    catalogue.insertPage(outFolder(), file, QFileInfo(file).suffix(), 300);
+    catalogue.close();
+    m_window->add_listweight(1, file, true);
+    return m_window->itemname == file ? file : QString();
+}
+
+// undo, redo, save, split (all four split and merge actions agree).
+QStringList TestPageEdits::actionStates() const
+{
+    QStringList states;
+    for (QAction *a : {m_ui->undo, m_ui->redo, m_ui->save, m_ui->action_split_tb})
+        states << (a->isEnabled() ? "on" : "off");
+    const bool merge = m_ui->action_merge_lr->isEnabled();
+    if (merge != m_ui->action_split_tb->isEnabled() || merge != m_ui->action_split_lr->isEnabled()
+        || merge != m_ui->action_merge_tb->isEnabled())
+        states << "split and merge disagree";
+    return states;
+}
+
+void TestPageEdits::editsAtEachDepth_data()
+{
+    QTest::addColumn<int>("depth");
+    QTest::addColumn<QString>("edit");
+    QTest::addColumn<QRect>("selection"); // as the view reports it
+    QTest::addColumn<QRect>("area");      // the pixels it must act on
+    QTest::addColumn<int>("resultDepth");
+
+    const QRect inside(QPoint(3, 2), QPoint(8, 5));
+    for (int depth : {1, 8, 24}) {
+        const QByteArray d = QByteArray::number(depth) + "-bit ";
+        QTest::newRow(d + "left") << depth << "left" << QRect() << QRect() << depth;
+        QTest::newRow(d + "right") << depth << "right" << QRect() << QRect() << depth;
+        QTest::newRow(d + "free angle") << depth << "angle" << QRect() << QRect() << depth;
+        QTest::newRow(d + "wipe") << depth << "wipe" << inside << QRect(3, 2, 5, 3) << depth;
+        QTest::newRow(d + "clear outside") << depth << "clear" << inside << QRect(3, 2, 5, 3) << depth;
+        QTest::newRow(d + "crop") << depth << "crop" << inside << QRect(3, 2, 5, 3) << (depth == 1 ? 8 : depth);
+    }
+    // Clamping and misses, on a 12 x 8 page.
+    QTest::newRow("wipe partly outside") << 24 << "wipe" << QRect(QPoint(8, 5), QPoint(20, 20)) << QRect(8, 5, 4, 3)
+                                         << 24;
+    QTest::newRow("crop at negative corner")
+        << 8 << "crop" << QRect(QPoint(-3, -2), QPoint(4, 3)) << QRect(0, 0, 4, 3) << 8;
+    QTest::newRow("wipe wholly outside") << 24 << "wipe" << QRect(QPoint(20, 1), QPoint(30, 5)) << QRect() << 0;
+    QTest::newRow("crop wholly outside") << 1 << "crop" << QRect(QPoint(-9, 1), QPoint(-1, 5)) << QRect() << 0;
+    QTest::newRow("crop of a point") << 24 << "crop" << QRect(QPoint(4, 4), QPoint(4, 4)) << QRect() << 0;
+    // Clear-outside commits even when it misses; a point keeps nothing.
+    QTest::newRow("clear wholly outside") << 8 << "clear" << QRect(QPoint(20, 1), QPoint(30, 5))
+                                          << QRect(0, 0, 12, 8) << 8;
+    QTest::newRow("clear around a point") << 24 << "clear" << QRect(QPoint(4, 4), QPoint(4, 4)) << QRect() << 24;
+}
+
+void TestPageEdits::editsAtEachDepth()
+{
+    QFETCH(int, depth);
+    QFETCH(QString, edit);
+    QFETCH(QRect, selection);
+    QFETCH(QRect, area);
+    QFETCH(int, resultDepth);
+
+    const QString page = showNewPage("page.bmp", depth, 12, 8);
+    QVERIFY(!page.isEmpty());
+    const QImage source = rgb(page);
+
+    if (edit == "left")
+        m_window->on_transfer_left_triggered();
+    else if (edit == "right")
+        m_window->on_transfer_right_triggered();
+    else if (edit == "angle")
+        m_window->mImagemagick(30); // the deskew window's confirmed angle
+    else
+        m_window->getselectedRect(selection, edit == "wipe" ? RIPEWHITE : edit == "clear" ? REMOVEBL : IMAGECUT);
+
+    if (resultDepth == 0) {
+        QCOMPARE(m_window->itemname, page);
+        QVERIFY(undolist.isEmpty());
+        QCOMPARE(actionStates(), QStringList({"off", "off", "off", "on"}));
+        return;
+    }
+
+    const QString copy = m_window->itemname;
+    QVERIFY2(QRegularExpression("/\\.tessaro_cache/cache_\\d+\\.bmp$").match(copy).hasMatch(), qPrintable(copy));
+    QCOMPARE(undolist, QStringList{page});
+    QCOMPARE(redolist, QStringList{copy});
+    QCOMPARE(actionStates(), QStringList({"on", "off", "on", "off"}));
+    QCOMPARE(rgb(page), source); // the page file itself is never touched
+
+    const Facts f = facts(copy);
+    QCOMPARE(f.depth, resultDepth);
+    QCOMPARE(f.dpmX, kDpm);
+    QCOMPARE(f.dpmY, kDpm);
+    if (resultDepth == 1)
+        QVERIFY2(f.pagePalette, "a 1-bit copy must have index 0 white");
+    const QImage result = rgb(copy);
+
+    if (edit == "angle") {
+        QVERIFY(f.width > 12 && f.height > 8);
+        for (QPoint corner : {QPoint(0, 0), QPoint(f.width - 1, 0), QPoint(0, f.height - 1),
+                              QPoint(f.width - 1, f.height - 1)})
+            QCOMPARE(result.pixel(corner), qRgb(255, 255, 255));
+        return;
+    }
+
+    QImage expected;
+    if (edit == "left") {
+        expected = source.transformed(QTransform().rotate(-90));
+    } else if (edit == "right") {
+        expected = source.transformed(QTransform().rotate(90));
+    } else if (edit == "wipe") {
+        expected = source;
+        QPainter(&expected).fillRect(area, Qt::white);
+    } else if (edit == "clear") {
+        expected = QImage(source.size(), QImage::Format_RGB32);
+        expected.fill(Qt::white);
+        if (!area.isNull())
+            QPainter(&expected).drawImage(area.topLeft(), source.copy(area));
+    } else {
+        expected = source.copy(area);
+    }
+    QCOMPARE(result, expected);
+}
+
+void TestPageEdits::cacheNaming()
+{
+    // A "%" in the home folder is part of the name, never a format.
+    const QString home = m_sandbox->root() + "/home %s%05d";
+    QVERIFY(QDir().mkpath(home));
+    qputenv("HOME", QFile::encodeName(home));
+    const QString folder = home + "/.tessaro_cache";
+    QVERIFY(!QFileInfo::exists(folder));
+
+    showNewPage("page.bmp", 8, 12, 8);
+    m_window->on_transfer_left_triggered();
+    QCOMPARE(m_window->itemname, folder + "/cache_0.bmp");
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    struct stat st;
+    QCOMPARE(::stat(QFile::encodeName(folder).constData(), &st), 0);
+    QCOMPARE(st.st_mode & 07777, 0775 & ~mask);
+
+    // The smallest free number, without leading zeros.
+    QFile(folder + "/cache_2.bmp").open(QIODevice::WriteOnly);
+    m_window->on_transfer_left_triggered();
+    QCOMPARE(m_window->itemname, folder + "/cache_1.bmp");
+    m_window->on_transfer_left_triggered();
+    QCOMPARE(m_window->itemname, folder + "/cache_3.bmp");
+    QCOMPARE(tessaro_cache, folder);
+}
+
+void TestPageEdits::undoRedoSave()
+{
+    struct Step
+    {
+        const char *action; // "A", "B", "C" name the copy that edit writes
+        const char *shown;
+        const char *undo;
+        const char *redo;
+        QStringList states; // undo, redo, save, split and merge
+    };
+    const QList<Step> steps = {
+        {"select", "P", "", "", {"off", "off", "off", "on"}},
+        {"A", "A", "P", "A", {"on", "off", "on", "off"}},
+        {"B", "B", "P A", "B", {"on", "off", "on", "off"}},
+        {"undo", "A", "P", "B A", {"on", "on", "on", "off"}},
+        {"undo", "P", "", "B A P", {"off", "on", "off", "off"}},
+        {"redo", "A", "P", "B A", {"on", "on", "on", "off"}},
+        {"redo", "B", "P A", "B", {"on", "off", "on", "off"}},
+        {"undo", "A", "P", "B A", {"on", "on", "on", "off"}},
+        {"undo", "P", "", "B A P", {"off", "on", "off", "off"}},
+        {"C", "C", "P", "C", {"on", "off", "on", "off"}},
+        {"save", "P", "", "", {"off", "off", "off", "on"}},
+    };
+
+    QMap<QString, QString> names;
+    names["P"] = showNewPage("page.bmp", 24, 12, 8);
+    auto resolve = [&](const char *list) {
+        QStringList paths;
+        for (const QString &n : QString(list).split(' ', Qt::SkipEmptyParts))
+            paths << names.value(n);
+        return paths;
+    };
+    for (const Step &step : steps) {
+        const QString action = step.action;
+        if (action == "undo") {
+            m_window->on_undo_triggered();
+        } else if (action == "redo") {
+            m_window->on_redo_triggered();
+        } else if (action == "save") {
+            m_window->on_save_triggered();
+        } else if (action != "select") {
+            m_window->on_transfer_left_triggered();
+            names[action] = m_window->itemname;
+        }
+        const QByteArray where = "after " + action.toUtf8();
+        QVERIFY2(m_window->itemname == names.value(step.shown), where);
+        QVERIFY2(undolist == resolve(step.undo), where);
+        QVERIFY2(redolist == resolve(step.redo), where);
+        QVERIFY2(actionStates() == step.states, where + ": " + actionStates().join(' ').toUtf8());
+    }
+    // Save wrote C, one left turn of the page, and dropped the copies.
+    QCOMPARE(facts(names["P"]).width, 8);
+    QVERIFY(!QFileInfo::exists(workingCopyFolder()));
+}
+
+void TestPageEdits::saveWritesPage_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("depth");
+    QTest::addColumn<QString>("edit");
+    QTest::addColumn<int>("savedDepth");
+
+    QTest::newRow("24-bit BMP, wipe") << "page.bmp" << 24 << "wipe" << 24;
+    QTest::newRow("1-bit BMP, free angle") << "page.bmp" << 1 << "angle" << 1;
+    QTest::newRow("1-bit BMP, crop") << "page.bmp" << 1 << "crop" << 8;
+    QTest::newRow("8-bit JPEG, left") << "page.jpg" << 8 << "left" << 8;
+    QTest::newRow("24-bit JPEG, left") << "page.jpg" << 24 << "left" << 24;
+}
+
+void TestPageEdits::saveWritesPage()
+{
+    QFETCH(QString, name);
+    QFETCH(int, depth);
+    QFETCH(QString, edit);
+    QFETCH(int, savedDepth);
+
+    const QString page = showNewPage(name, depth, 12, 8);
+    QVERIFY(!page.isEmpty());
+    QVERIFY(QFile::setPermissions(page, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther));
+    const QFile::Permissions permissions = QFile::permissions(page);
+    if (edit == "wipe")
+        m_window->plx_WipeWhite(page, 2, 1, 4, 3, 255, 255, 255);
+    else if (edit == "crop")
+        m_window->plx_imageCut(page, 2, 1, 7, 5);
+    else if (edit == "angle")
+        m_window->plx_Rotate(page, 10);
+    else
+        m_window->plx_Rotate(page, 90);
+    const QString copy = m_window->itemname;
+    QVERIFY(copy != page);
+    const QImage edited = rgb(copy);
+
+    m_window->on_save_triggered();
+
+    QCOMPARE(m_window->itemname, page);
+    QVERIFY(undolist.isEmpty() && redolist.isEmpty());
+    QCOMPARE(actionStates(), QStringList({"off", "off", "off", "on"}));
+    QVERIFY(!QFileInfo::exists(workingCopyFolder()));
+    const Facts f = facts(page);
+    QCOMPARE(f.depth, savedDepth);
+    QCOMPARE(QSize(f.width, f.height), edited.size());
+    // A JPEG records whole dots per inch.
+    QCOMPARE(qRound(f.dpmX * 0.0254), 300);
+    QCOMPARE(qRound(f.dpmY * 0.0254), 300);
+    if (f.depth == 1)
+        QVERIFY(f.pagePalette);
+    if (name.endsWith(".bmp"))
+        QCOMPARE(rgb(page), edited);
+    // Replaced whole: same permissions, nothing left beside it.
+    QCOMPARE(QFile::permissions(page), permissions);
+    QCOMPARE(QDir(outFolder()).entryList(QDir::Files | QDir::Hidden), QStringList{name});
+    // The thumbnail follows the saved page.
+    QCOMPARE(m_ui->listWidget->item(0)->icon().availableSizes().value(0),
+             QSize(100 * edited.width() / edited.height(), 100));
+}
+
+void TestPageEdits::failedSaveKeepsEdit()
+{
+    const QString page = showNewPage("page.bmp", 24, 100, 100); // 30 054 bytes
+    m_window->plx_WipeWhite(page, 10, 10, 20, 20, 255, 255, 255);
+    const QString copy = m_window->itemname;
+    const QImage edited = rgb(copy);
+    const QByteArray before = fixtures::bytes(page);
+
+    ModalAnswerer answerer;
+    answerer.press("OK");
+    {
+        FileSizeLimit fullDisk(10000);
+        m_window->on_save_triggered();
+    }
+    QCOMPARE(answerer.seen().size(), 1);
+    QCOMPARE(answerer.seen().at(0).title, QString("错误"));
+    QCOMPARE(answerer.seen().at(0).text, QString("保存失败，图片未能写入"));
+
+    QVERIFY(fixtures::bytes(page) == before);
+    QCOMPARE(QDir(outFolder()).entryList(QDir::Files | QDir::Hidden), QStringList{"page.bmp"});
+    QCOMPARE(m_window->itemname, copy);
+    QVERIFY(QFileInfo::exists(copy));
+    QCOMPARE(undolist, QStringList{page});
+    QCOMPARE(actionStates(), QStringList({"on", "off", "on", "off"}));
+
+    // With room on the disk again the same edit saves.
+    m_window->on_save_triggered();
+    QCOMPARE(answerer.seen().size(), 1);
+    QCOMPARE(rgb(page), edited);
+    QVERIFY(!QFileInfo::exists(copy));
+}
+
+void TestPageEdits::windowPaintsDuringEdit()
+{
+    // The window's event loop runs while the page is being turned, so it
+    // repaints instead of freezing.
+    showNewPage("page.bmp", 24, 1240, 1754); // 150 dpi A4
+    bool served = false;
+    QTimer::singleShot(0, this, [&] { served = true; });
+    m_window->on_transfer_right_triggered();
+    QVERIFY(served);
+    QCOMPARE(facts(m_window->itemname).width, 1754);
+}
+
+QTEST_MAIN(TestPageEdits)
+#include "tst_pageedits.moc"

@@ -1,0 +1,277 @@
+// Page edits on working copies, undo, redo and Save.
+#include "tessaromainwindow.h"
+
+#include "pageedits.h"
+#include "picturebox.h"
+#include "tessaroglobals.h"
+#include "ui_tessaromainwindow.h"
+#include "waitingdialog.h"
+
+#include <QEventLoop>
+#include <QFile>
+#include <QImageReader>
+#include <QMessageBox>
+#include <QThread>
+#include <QTimer>
+
+namespace {
+
+// The busy note appears only for work that the user would notice.
+constexpr int kBusyNoteDelayMs = 300;
+
+// A list thumbnail of the given height, decoded at that size.
+QIcon pageIcon(const QString &file, int height)
+{
+    QImageReader reader(file);
+    const QSize size = reader.size();
+    if (size.width() <= 0 || size.height() <= 0)
+        return QIcon();
+    reader.setScaledSize(QSize(qMax(1, height * size.width() / size.height()), height));
+    const QImage image = reader.read();
+    return image.isNull() ? QIcon() : QIcon(QPixmap::fromImage(image));
+}
+
+} // namespace
+
+void TessaroMainwindow::runOffGui(const std::function<void()> &work)
+{
+    QThread *worker = QThread::create(work);
+    QEventLoop loop;
+    connect(worker, &QThread::finished, &loop, &QEventLoop::quit);
+    QTimer note;
+    note.setSingleShot(true);
+    connect(&note, &QTimer::timeout, m_waitingDialog, [this] { m_waitingDialog->mshow(true); });
+    note.start(kBusyNoteDelayMs);
+    worker->start();
+    // No clicks or keys meanwhile: no second edit may start on the same page.
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    worker->wait();
+    delete worker;
+    note.stop();
+    if (m_waitingDialog->isVisible())
+        m_waitingDialog->mshow(false);
+}
+
+QImage TessaroMainwindow::readImageOffGui(const QString &file)
+{
+    QImage image;
+    runOffGui([&] { image = QImage(file); });
+    return image;
+}
+
+void TessaroMainwindow::commitEdit(QString source, QString copy, const QImage &shown)
+{
+    undolist.append(source);
+    redolist.clear();
+    redolist.append(copy);
+    itemname = copy;
+    picturebox->setImage(shown);
+    for (QAction *action : {ui->action_merge_lr, ui->action_merge_tb, ui->action_split_lr, ui->action_split_tb})
+        action->setEnabled(false);
+    ui->save->setEnabled(true);
+    ui->undo->setEnabled(true);
+    ui->redo->setEnabled(redolist.size() > 1);
+}
+
+PageEdits::EditResult TessaroMainwindow::runEdit(const QString &source, const EditFn &edit)
+{
+    const QString from = source; // source may be itemname, which the commit changes
+    QString format;
+    GetCacheFormat(format);
+    PageEdits::EditResult result;
+    QImage shown;
+    runOffGui([&] {
+        result = edit(from, format);
+        if (!result.written.isEmpty())
+            shown = QImage(result.written);
+    });
+    if (!result.written.isEmpty())
+        commitEdit(from, result.written, shown);
+    return result;
+}
+
+int TessaroMainwindow::plx_Rotate(const QString &filename, int rotate)
+{
+    runEdit(filename, [&](const QString &from, const QString &format) {
+        return PageEdits::rotate(from, format, rotate);
+    });
+    return 0;
+}
+
+int TessaroMainwindow::plx_WipeWhite(const QString &filename, int pos_x, int pos_y, int width, int height, int red,
+                                     int green, int blue)
+{
+    const PageEdits::EditResult result = runEdit(filename, [&](const QString &from, const QString &format) {
+        return PageEdits::wipe(from, format, pos_x, pos_y, width, height, red, green, blue);
+    });
+    return result.missed ? 0 : 1;
+}
+
+int TessaroMainwindow::plx_ClearSide(const QString &filename, int pos_x, int pos_y, int width, int height)
+{
+    runEdit(filename, [&](const QString &from, const QString &format) {
+        return PageEdits::clearOutside(from, format, pos_x, pos_y, width, height);
+    });
+    return 0;
+}
+
+int TessaroMainwindow::plx_imageCut(const QString &filename, int pos_x, int pos_y, int width, int height)
+{
+    const PageEdits::EditResult result = runEdit(filename, [&](const QString &from, const QString &format) {
+        return PageEdits::crop(from, format, pos_x, pos_y, width, height);
+    });
+    return result.missed ? 0 : 1;
+}
+
+void TessaroMainwindow::on_transfer_left_triggered()
+{
+    plx_Rotate(itemname, 90);
+}
+
+void TessaroMainwindow::on_transfer_right_triggered()
+{
+    plx_Rotate(itemname, 270);
+}
+
+void TessaroMainwindow::mImagemagick(int angle)
+{
+    plx_Rotate(itemname, angle);
+}
+
+void TessaroMainwindow::armTool(int tool)
+{
+    if (!QFile::exists(itemname))
+        return;
+    ui->action_2->setChecked(false);
+    on_action_2_toggled(false);
+    picturebox->setRipewhiteEnable(IMAGE_OPTION(tool));
+}
+
+void TessaroMainwindow::on_ripewight_triggered()
+{
+    armTool(RIPEWHITE);
+}
+
+void TessaroMainwindow::on_clearblackline_triggered()
+{
+    armTool(REMOVEBL);
+}
+
+void TessaroMainwindow::on_action_cut_triggered()
+{
+    armTool(IMAGECUT);
+}
+
+void TessaroMainwindow::on_correct_toggled(bool)
+{
+    ui->action_2->setChecked(false);
+    on_action_2_toggled(false);
+    picturebox->setRipewhiteEnable(IMAGEMAGICK);
+}
+
+void TessaroMainwindow::getselectedRect(QRect rect, int option)
+{
+    // The distance between the corners: one less than the selection.
+    const int x = rect.left();
+    const int y = rect.top();
+    const int width = rect.right() - rect.left();
+    const int height = rect.bottom() - rect.top();
+    switch (option) {
+    case RIPEWHITE:
+        plx_WipeWhite(itemname, x, y, width, height, 255, 255, 255);
+        break;
+    case REMOVEBL:
+        plx_ClearSide(itemname, x, y, width, height);
+        break;
+    case IMAGECUT:
+        plx_imageCut(itemname, x, y, width, height);
+        break;
+    default:
+        break;
+    }
+}
+
+void TessaroMainwindow::getselectedSplitPoint(QPoint point, int option)
+{
+    if (option == 1)
+        SplitImage(itemname, point.y(), 1);
+    else if (option == 2)
+        SplitImage(itemname, point.x(), 2);
+}
+
+QString TessaroMainwindow::plx_Undo()
+{
+    if (undolist.isEmpty())
+        return QString();
+    const QString target = undolist.takeLast();
+    redolist.append(target);
+    return target;
+}
+
+QString TessaroMainwindow::plx_Redo()
+{
+    if (redolist.size() < 2)
+        return QString();
+    undolist.append(redolist.takeLast());
+    return redolist.last();
+}
+
+void TessaroMainwindow::on_undo_triggered()
+{
+    const QString target = plx_Undo();
+    if (!target.isEmpty() && QFile::exists(target)) {
+        itemname = target;
+        picturebox->setImage(readImageOffGui(target));
+    }
+    if (undolist.isEmpty()) {
+        ui->undo->setEnabled(false);
+        ui->save->setEnabled(false);
+    }
+    if (redolist.size() > 1)
+        ui->redo->setEnabled(true);
+}
+
+void TessaroMainwindow::on_redo_triggered()
+{
+    const QString target = plx_Redo();
+    if (!target.isEmpty() && QFile::exists(target)) {
+        itemname = target;
+        picturebox->setImage(readImageOffGui(target));
+    }
+    if (!undolist.isEmpty()) {
+        ui->undo->setEnabled(true);
+        ui->save->setEnabled(true);
+    }
+    if (redolist.size() == 1)
+        ui->redo->setEnabled(false);
+}
+
+void TessaroMainwindow::on_save_triggered()
+{
+    if (itemname != mCurrentfile) {
+        if (QFile::exists(itemname)) {
+            const QString copy = itemname;
+            const QString page = mCurrentfile;
+            bool written = false;
+            runOffGui([&] { written = PageEdits::writeBack(copy, page); });
+            if (!written) {
+                // The page is as it was; the edit and its copies stay.
+                QMessageBox::critical(nullptr, QStringLiteral("错误"), QStringLiteral("保存失败，图片未能写入"));
+                return;
+            }
+            if (tessaro_cache.isEmpty())
+                tessaro_cache = workingCopyFolder();
+            remove_dir(QFile::encodeName(tessaro_cache).constData());
+        }
+        itemname = mCurrentfile;
+    }
+    redolist.clear();
+    undolist.clear();
+    for (QAction *action : {ui->action_merge_lr, ui->action_merge_tb, ui->action_split_lr, ui->action_split_tb})
+        action->setEnabled(true);
+    for (QAction *action : {ui->undo, ui->redo, ui->save})
+        action->setEnabled(false);
+    // After a drop outside the list no item is current.
+    if (m_currentItem)
+        m_currentItem->setIcon(pageIcon(itemname, 100));
+}

@@ -1,0 +1,183 @@
+// Page split and merge: page files and the catalogue change together.
+#include "tessaromainwindow.h"
+
+#include "pagecatalogue.h"
+#include "pageedits.h"
+#include "picturebox.h"
+#include "ui_tessaromainwindow.h"
+
+#include <QFile>
+#include <QImageReader>
+#include <QMessageBox>
+
+#include <utility>
+
+namespace {
+
+// Inserts the new page's row right after the page's row (ids below insert
+// stay, the rest move up by one) in one transaction: all or nothing.
+// 0 on success, 1 on failure.
+int splitInsert(PageCatalogue &catalogue, int insert, const QString &save_path, const QString &filename,
+                const QString &ftype, int resolution)
+{
+    QList<CatalogueRow> rows;
+    if (!catalogue.allRows(&rows))
+        return 1;
+    CatalogueRow added;
+    added.path = save_path;
+    added.filename = filename;
+    added.type = ftype;
+    added.resolution = resolution;
+    int at = 0;
+    while (at < rows.size() && rows.at(at).id < insert)
+        ++at;
+    rows.insert(at, added);
+    return catalogue.rebuild(rows) ? 0 : 1;
+}
+
+QIcon scaledIcon(const QImage &image, int height)
+{
+    if (image.isNull() || image.height() == 0)
+        return QIcon();
+    const int width = qMax(1, height * image.width() / image.height());
+    return QIcon(QPixmap::fromImage(image.scaled(width, height, Qt::IgnoreAspectRatio, Qt::FastTransformation)));
+}
+
+void splitFailed(const QString &text)
+{
+    QMessageBox::critical(nullptr, QStringLiteral("错误"), text);
+}
+
+} // namespace
+
+void TessaroMainwindow::on_action_split_tb_triggered()
+{
+    if (!QFile::exists(itemname))
+        return;
+    ui->action_2->setChecked(false);
+    on_action_2_toggled(false);
+    picturebox->setSplitImage(1);
+    picturebox->setRipewhiteEnable(SPLITIMAGE);
+}
+
+void TessaroMainwindow::on_action_split_lr_triggered()
+{
+    if (!QFile::exists(itemname))
+        return;
+    ui->action_2->setChecked(false);
+    on_action_2_toggled(false);
+    picturebox->setRipewhiteEnable(SPLITIMAGE);
+    picturebox->setSplitImage(2);
+}
+
+int TessaroMainwindow::SplitImage(const QString &filename, int pos, int option)
+{
+    if (option != 1 && option != 2)
+        return -1;
+    const QString page = filename;
+
+    // Without its catalogue row the new page could not be numbered.
+    QList<CatalogueRow> oldRows;
+    CatalogueRow row;
+    {
+        PageCatalogue catalogue;
+        bool found = false;
+        if (mCurrentItem > 0 && catalogue.open() && catalogue.allRows(&oldRows)) {
+            for (const CatalogueRow &r : std::as_const(oldRows))
+                if (r.id == mCurrentItem) {
+                    row = r;
+                    found = true;
+                }
+        }
+        if (!found) {
+            QMessageBox::information(nullptr, QStringLiteral("提示"), QStringLiteral("找不到该图片的记录，不能拆分"));
+            return 0;
+        }
+    }
+
+    const QString newFile = PageEdits::splitFileName(page, row.type);
+    PageEdits::StagedWrite kept(page);
+    PageEdits::SplitOutcome outcome = PageEdits::SplitRefused;
+    runOffGui([&] { outcome = PageEdits::splitPage(page, pos, option, newFile, &kept); });
+    if (outcome == PageEdits::SplitRefused) {
+        QMessageBox::information(nullptr, QStringLiteral("提示"), QStringLiteral("拆分线不能画到图像的边界"));
+        return 0;
+    }
+    if (outcome == PageEdits::SplitWriteFailed) {
+        splitFailed(QStringLiteral("拆分失败，图片未能写入"));
+        return 0;
+    }
+
+    // Both pieces are on disk; the catalogue changes only now, and the page
+    // file is replaced only once the catalogue holds the new row.
+    PageCatalogue catalogue;
+    if (!catalogue.open()
+        || splitInsert(catalogue, row.id + 1, row.path, newFile, row.type, row.resolution) != 0) {
+        kept.discard();
+        QFile::remove(newFile);
+        splitFailed(QStringLiteral("拆分失败，图片列表未能更新"));
+        return 0;
+    }
+    if (!kept.commit()) {
+        catalogue.rebuild(oldRows);
+        QFile::remove(newFile);
+        splitFailed(QStringLiteral("拆分失败，图片未能写入"));
+        return 0;
+    }
+    catalogue.close();
+
+    mSplitImage = true;
+    add_listweight(mCurrentItem, newFile, false);
+    mSplitImage = false;
+
+    const QImage image = readImageOffGui(page);
+    if (!image.isNull()) {
+        picturebox->setImage(image);
+        if (m_currentItem)
+            m_currentItem->setIcon(scaledIcon(image, 200));
+    }
+    return 1;
+}
+
+void TessaroMainwindow::on_action_merge_lr_triggered()
+{
+    mergeSelected(1);
+}
+
+void TessaroMainwindow::on_action_merge_tb_triggered()
+{
+    mergeSelected(2);
+}
+
+void TessaroMainwindow::mergeSelected(int option)
+{
+    const QList<QListWidgetItem *> items = ui->listWidget->selectedItems();
+    if (items.size() != 2) {
+        QMessageBox::information(nullptr, QStringLiteral("提示"), QStringLiteral("请选择两张需要合并的图片"));
+        return;
+    }
+    QListWidgetItem *first = items.at(0);
+    QListWidgetItem *second = items.at(1);
+    if (second->text().toInt(nullptr, 10) < first->text().toInt(nullptr, 10))
+        std::swap(first, second);
+
+    // A page that was not written over keeps its partner.
+    if (MergeImage(first->toolTip(), second->toolTip(), option) != 1)
+        return;
+    QImageReader reader(first->toolTip());
+    const QSize size = reader.size();
+    if (size.height() > 0)
+        reader.setScaledSize(QSize(qMax(1, 100 * size.width() / size.height()), 100));
+    first->setIcon(scaledIcon(reader.read(), 100));
+    mSplitImage = false;
+    DeleteImage(second);
+}
+
+int TessaroMainwindow::MergeImage(const QString &filename1, const QString &filename2, int option)
+{
+    int result = -1;
+    runOffGui([&] { result = PageEdits::mergePages(filename1, filename2, option); });
+    if (result == 0)
+        QMessageBox::critical(nullptr, QStringLiteral("错误"), QStringLiteral("合并失败，图片未能写入"));
+    return result;
+}
