@@ -123,7 +123,13 @@ private slots:
 protected:
     void closeEvent(QCloseEvent *event) override;
 
+    // Lets tests set and read the state that the device reader owns.
+    friend struct PellionSettingUITestAccess;
+
 private:
+    // Colour detection per side: pages, groups and side boxes follow it.
+    void color_detection_image();
+
     // Looks the vendor driver library up for device_name and fills the
     // entry points below.
     void bindDriverLibrary();

@@ -218,6 +218,8 @@ void TestSaveImageThread::naming_data()
                                        << int(PLX_IMAGE_FORMAT_PDF) << 0 << none << "IMAGE-0001\\.jpg";
     QTest::newRow("percent is literal") << "A%s%d%1" << "yyyyMMdd" << false << false << 4 << false << 0 << 0
                                         << none << "A%s%d%1-0001\\.jpg";
+    QTest::newRow("prefix naming another folder is not used")
+        << "../x" << "yyyyMMdd" << false << false << 4 << false << 0 << 0 << none << "0001\\.jpg";
     QTest::newRow("random, no stem") << "" << "yyyyMMdd" << false << false << 0 << false << 0 << 0 << none
                                      << "-[0-9]{8}\\.jpg";
     QTest::newRow("random with stem") << "IMAGE" << "yyyyMMdd" << false << true << 0 << false << 0 << 0 << none

@@ -56,7 +56,7 @@ private slots:
     void delayOffOrCancelled();
     void delayCountsDown();
     void delayCancelButton();
-    void delayTitleBarCloseStopsTimer();
+    void delayCloseOrEscapeStopsTimer();
 };
 
 void TestScanDialogs::statusMessages()
@@ -219,13 +219,21 @@ void TestScanDialogs::delayCancelButton()
     QCOMPARE(spy.count(), 0);
 }
 
-void TestScanDialogs::delayTitleBarCloseStopsTimer()
+void TestScanDialogs::delayCloseOrEscapeStopsTimer()
 {
     scanDelay dlg;
     QSignalSpy spy(&dlg, &scanDelay::start_delayScan);
     dlg.setDelayScanConfig(true, 1);
     QTimer::singleShot(200, &dlg, [&] { dlg.close(); });
     dlg.startDelayTime(false);
+    QTest::qWait(1500);
+    QCOMPARE(spy.count(), 0);
+
+    // Escape is a close, not a hide.
+    dlg.setDelayScanConfig(true, 1);
+    QTimer::singleShot(200, &dlg, [&] { QTest::keyClick(&dlg, Qt::Key_Escape); });
+    dlg.startDelayTime(false);
+    QVERIFY(dlg.isHidden());
     QTest::qWait(1500);
     QCOMPARE(spy.count(), 0);
 

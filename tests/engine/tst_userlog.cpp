@@ -19,6 +19,7 @@ private slots:
     void longTextIsCutAtCharacter();
     void twoWritersKeepLinesWhole();
     void unwritableLogIsIgnored();
+    void firstRunKeepsFirstLine();
 
 private:
     QScopedPointer<SaneSandbox> m_sandbox;
@@ -101,14 +102,21 @@ void TestUserLog::twoWritersKeepLinesWhole()
 
 void TestUserLog::unwritableLogIsIgnored()
 {
-    // The log path is a folder, then its folder is missing: the line is lost,
-    // nothing else happens.
+    // The log path is a folder: the line is lost, nothing else happens.
     QVERIFY(QDir().mkpath(m_sandbox->userLogFile()));
     appendUserLog("缓存已清除");
     QVERIFY(QFileInfo(m_sandbox->userLogFile()).isDir());
-    qputenv("VXSCAN_ROOT", QFile::encodeName(m_sandbox->root() + "/missing"));
-    appendUserLog("缓存已清除");
-    QVERIFY(!QFile::exists(m_sandbox->root() + "/missing"));
+}
+
+void TestUserLog::firstRunKeepsFirstLine()
+{
+    // No configuration folder yet: the first line makes it and is kept.
+    const QString root = m_sandbox->root() + "/first-run";
+    qputenv("VXSCAN_ROOT", QFile::encodeName(root));
+    appendUserLog("打开扫描仪：DemoScan 100");
+    const QStringList lines = SaneSandbox::readLines(root + "/vxconfig/USR_LOG.txt");
+    QCOMPARE(lines.size(), 1);
+    QVERIFY(lines.at(0).endsWith("打开扫描仪：DemoScan 100"));
 }
 
 QTEST_MAIN(TestUserLog)

@@ -2,6 +2,8 @@
 // SANE's test backend, the start statuses and the frames it must refuse.
 #include "formchild.h"
 #include "modalanswerer.h"
+#include "preview.h"
+#include "previewbox.h"
 #include "quickexittestmain.h"
 #include "sanesandbox.h"
 #include "scanstate.h"
@@ -15,6 +17,19 @@
 #include <QtTest>
 
 #include <sane/sane.h>
+
+struct PreviewBox::TestAccess
+{
+    static QImage image(SetParam &dialog)
+    {
+        return child<PreviewBox>(&dialog, "widget_preview_box")->m_image;
+    }
+};
+
+struct PreView::TestAccess
+{
+    static float maxHeight(SetParam &dialog) { return child<PreView>(&dialog, "widget_2")->m_maxHeight; }
+};
 
 namespace {
 
@@ -68,6 +83,7 @@ private slots:
     void checks();
     void rateLimit();
     void previewWithTestBackend();
+    void previewFrameAndRuler();
     void startStatuses_data();
     void startStatuses();
     void handScannerFrameRefused();
@@ -157,14 +173,52 @@ void TestPreviewScan::previewWithTestBackend()
     dialog.opendevice(QByteArray("test:0"), QStringLiteral("frontend-tester"));
     QVERIFY(!showsPicture(dialog));
     QVERIFY(preview(dialog).isEmpty());
-    // The test backend's picture is solid black; the ruler is drawn too.
-    QVERIFY(hasDark(child<QWidget>(&dialog, "widget_preview_box")->grab().toImage()));
-    QVERIFY(hasDark(child<QWidget>(&dialog, "widget_2")->grab().toImage()));
     // The preview's own options stay on the device: colour at 200 dpi.
     SANE_Parameters params{};
     QCOMPARE(int(sane_get_parameters(device, &params)), int(SANE_STATUS_GOOD));
     QCOMPARE(int(params.format), int(SANE_FRAME_RGB));
     QVERIFY(qAbs(params.pixels_per_line - qRound(200 / 25.4 * 200)) <= 1);
+    // The whole frame is shown, and the ruler is as high as it.
+    const QImage shown = PreviewBox::TestAccess::image(dialog);
+    QCOMPARE(shown.size(), QSize(params.pixels_per_line, params.lines));
+    QCOMPARE(PreView::TestAccess::maxHeight(dialog), float(params.lines * 25.4 / 200));
+    QVERIFY(hasDark(child<QWidget>(&dialog, "widget_2")->grab().toImage()));
+}
+
+void TestPreviewScan::previewFrameAndRuler()
+{
+    // A small frame whose lines carry 5 bytes of padding after the pixels.
+    start({"fakescan"}, "frame ppl=40 lines=30 bpl=125\n", "fakescan:docscan");
+    SetParam dialog;
+    QVERIFY(preview(dialog).isEmpty());
+    const QImage shown = PreviewBox::TestAccess::image(dialog).convertToFormat(QImage::Format_RGB32);
+    QCOMPARE(PreView::TestAccess::maxHeight(dialog), float(30 * 25.4 / 200));
+
+    // The same page read again by hand and converted pixel by pixel.
+    sane_close(device);
+    QCOMPARE(int(sane_open("fakescan:docscan", &device)), int(SANE_STATUS_GOOD));
+    for (const auto &option : {std::pair{"mode", "Color"}, {"paper-size", "user_define"}, {"tl-x", "0"},
+                               {"br-x", "356"}, {"tl-y", "0"}, {"br-y", "356"}, {"resolution", "200"}})
+        dialog.setDriverParam(option.first, option.second);
+    QCOMPARE(int(sane_start(device)), int(SANE_STATUS_GOOD));
+    QByteArray bytes(125 * 30, '\0');
+    int filled = 0;
+    SANE_Int got = 0;
+    while (filled < bytes.size()
+           && sane_read(device, reinterpret_cast<SANE_Byte *>(bytes.data()) + filled, bytes.size() - filled, &got)
+               == SANE_STATUS_GOOD)
+        filled += got;
+    sane_cancel(device);
+    QCOMPARE(filled, bytes.size());
+    QImage expected(40, 30, QImage::Format_RGB32);
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 40; ++x) {
+            const auto *p = reinterpret_cast<const uchar *>(bytes.constData()) + y * 125 + 3 * x;
+            expected.setPixel(x, y, qRgb(p[0], p[1], p[2]));
+        }
+    QCOMPARE(shown, expected);
+    // Not a blank page: the comparison sees the picture.
+    QVERIFY(hasDark(expected));
 }
 
 void TestPreviewScan::startStatuses_data()

@@ -58,6 +58,9 @@ option tl-x           | Top-left x   | FIXED  | MM   | 4  |   | nullrange | 0
 option tl-y           | Top-left y   | STRING | NONE | 16 |   | range:0,355.6,0 | 0
 option br-x           | Bottom-right x | INT  | MM   | 4  |   | words:1,2 | 210
 option br-y           | Bottom-right y | FIXED | MM  | 4  |   | list:a,b | 297
+option paper-size     | Paper size   | STRING | NONE | 3  |   | none | A4
+option brightness     | Brightness   | STRING | NONE | 3  |   | none | 0
+option contrast       | Contrast     | INT    | NONE | 8  |   | none | 0,0
 )";
 
 } // namespace
@@ -164,11 +167,15 @@ void TestSetParamDevice::hostileDescriptors()
     SetParam fresh;
     QCOMPARE(child<QDoubleSpinBox>(&dialog, "br_x")->maximum(), child<QDoubleSpinBox>(&fresh, "br_x")->maximum());
 
-    // Writing the job's options still keeps to each option's own size.
+    // Writing the job's options keeps to each option's own size: texts are
+    // cut to fit with their end, a two-word option gets both words.
+    child<QComboBox>(&dialog, "paper_size")->setCurrentIndex(6);
+    child<QSlider>(&dialog, "brightness")->setValue(100);
+    child<QSlider>(&dialog, "contrast")->setValue(-7);
     const int before = m_sandbox->calls().size();
     dialog.setAllParam();
-    const QStringList calls = callsSince(before);
-    QVERIFY(!calls.contains(QStringLiteral("set mode Color")));
+    QCOMPARE(callsSince(before), QStringList({"set brightness 10", "set contrast -7,0", "set paper-size Le",
+                                              "set resolution 150"}));
 }
 
 void TestSetParamDevice::setAllParamLog_data()

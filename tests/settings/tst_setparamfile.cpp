@@ -77,6 +77,11 @@ private slots:
     void unsafeNames();
     void networkStep();
     void networkStepFailures();
+    void storedRowOutsideList_data();
+    void storedRowOutsideList();
+    void escapeRestoresStoredSettings();
+    void longModelName_data();
+    void longModelName();
 
 private:
     QString iniFile(const QString &model = kModel) const
@@ -510,6 +515,115 @@ void TestSetParamFile::networkStepFailures()
     QCOMPARE(seen.at(0).text, QStringLiteral("网络连接设置失败，请重试"));
     QCOMPARE(pkexecCalls().size(), 3);
     QDir().rmdir(conf);
+}
+
+void TestSetParamFile::storedRowOutsideList_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QString>("stored");
+    QTest::newRow("rotate 7") << "rotate" << "rotate" << "7";
+    QTest::newRow("resolution") << "resolution" << "resolution_gengel_slide" << "40";
+    QTest::newRow("number width") << "image_num_length" << "image_num_length" << "12";
+    QTest::newRow("mode negative") << "mode" << "mode" << "-1";
+    QTest::newRow("source") << "source" << "source" << "9";
+    QTest::newRow("date format") << "dateformat" << "dateformat" << "9";
+    QTest::newRow("file type") << "filetype" << "filetype" << "9";
+    QTest::newRow("paper size") << "paper_size" << "paper_size" << "99";
+    QTest::newRow("background") << "background_processing" << "background_processing" << "5";
+    QTest::newRow("background setting") << "background_processing_setting" << "background_processing_setting"
+                                        << "not a row";
+}
+
+void TestSetParamFile::storedRowOutsideList()
+{
+    QFETCH(QString, key);
+    QFETCH(QString, box);
+    QFETCH(QString, stored);
+    QFile::remove(iniFile());
+    {
+        SetParam dialog;
+        open(dialog);
+    }
+    {
+        QSettings ini(iniFile(), QSettings::IniFormat);
+        ini.setValue(kModel + "/" + key, stored);
+        ini.setValue(kModel + "/image_number", "1");
+    }
+    SetParam dialog;
+    open(dialog);
+    QCOMPARE(dialog.findChild<QComboBox *>(box)->currentIndex(), 0);
+
+    // What a job would get: a turn, a resolution and a number width.
+    bool colour, connect, rmgray, prevention, date, time, cover;
+    float gamma;
+    int filetype, quality, resolution, rotate, bg, sensitivity, bgSetting, serial;
+    QString folder, ip, prefix, dateFormat;
+    dialog.getImageConfig(colour, gamma, connect, rmgray, filetype, folder, ip, quality, resolution, rotate, prevention,
+                          bg, sensitivity, bgSetting);
+    dialog.getNameFormat(prefix, dateFormat, date, time, serial, cover);
+    QVERIFY(filetype >= 0 && rotate >= 0 && bg >= 0 && bgSetting >= 0);
+    QVERIFY(resolution > 0);
+    QVERIFY(serial > 0);
+    QVERIFY(!dateFormat.isEmpty());
+}
+
+void TestSetParamFile::escapeRestoresStoredSettings()
+{
+    QFile::remove(iniFile());
+    SetParam dialog;
+    open(dialog);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    // Values "确定" refuses: a zero area and a prefix that leaves the folder.
+    child<QComboBox>(&dialog, "paper_size")->setCurrentIndex(0);
+    child<QDoubleSpinBox>(&dialog, "br_y")->setValue(0);
+    child<QLineEdit>(&dialog, "name_before")->setText(QStringLiteral("../x"));
+    QTest::keyClick(&dialog, Qt::Key_Escape);
+    QVERIFY(dialog.isHidden());
+
+    QCOMPARE(child<QComboBox>(&dialog, "paper_size")->currentIndex(), int(ISO_A4));
+    QCOMPARE(child<QDoubleSpinBox>(&dialog, "br_y")->value(), 297.0);
+    QString prefix, dateFormat;
+    bool date, time, cover;
+    int serial;
+    dialog.getNameFormat(prefix, dateFormat, date, time, serial, cover);
+    QCOMPARE(prefix, QSettings(iniFile(), QSettings::IniFormat).value(kModel + "/name_before").toString());
+}
+
+void TestSetParamFile::longModelName_data()
+{
+    QTest::addColumn<QString>("stem");
+    QTest::newRow("320 characters") << QString(319, QLatin1Char('M'));
+    QTest::newRow("300 bytes of UTF-8") << QString("扫描仪").repeated(34);
+}
+
+void TestSetParamFile::longModelName()
+{
+    QFETCH(QString, stem);
+    const QDir folder(FixedFolders::configDir() + "/" + FixedFolders::loginName());
+    for (const QString &file : folder.entryList({"*.ini"}, QDir::Files))
+        QFile::remove(folder.filePath(file));
+    // Two models that differ only at the end keep their own settings.
+    const QStringList models = {stem + "A", stem + "B"};
+    for (int i = 0; i < 2; ++i) {
+        SetParam dialog;
+        open(dialog, models.at(i));
+        dialog.show();
+        child<QSlider>(&dialog, "brightness")->setValue(11 * (i + 1));
+        ModalAnswerer answerer;
+        child<QPushButton>(&dialog, "sure")->click();
+        QVERIFY(dialog.isHidden());
+    }
+    for (int i = 0; i < 2; ++i) {
+        SetParam dialog;
+        open(dialog, models.at(i));
+        QCOMPARE(child<QSlider>(&dialog, "brightness")->value(), 11 * (i + 1));
+    }
+    const QStringList files = folder.entryList({"*.ini"}, QDir::Files);
+    QCOMPARE(files.size(), 2);
+    for (const QString &file : files)
+        QVERIFY(QFile::encodeName(file).size() <= 200);
 }
 
 QTEST_MAIN(TestSetParamFile)

@@ -8,7 +8,7 @@
 #include "sanesandbox.h"
 #include "selectfromatoutput.h"
 #include "tessaroglobals.h"
-#include "tessaromainwindow.h"
+#include "mainwindowaccess.h"
 #include "ui_tessaromainwindow.h"
 
 #include <QFileDialog>
@@ -336,10 +336,10 @@ void TestExport::windowExportsSelection()
     writePages();
     // Lives on, as in the program: its workers are never deleted.
     m_window = new TessaroMainwindow;
-    TessaroMainwindow &window = *m_window;
-    window.show();
+    TessaroMainwindow::TestAccess window(m_window);
+    m_window->show();
     for (int i = 0; i < 3; ++i)
-        window.add_listweight(i + 1, m_pages.at(i), i == 0);
+        m_window->add_listweight(i + 1, m_pages.at(i), i == 0);
     QListWidget *list = window.ui->listWidget;
     list->clearSelection();
     for (int row : {2, 0, 1})
@@ -373,7 +373,7 @@ void TestExport::windowExportsSelection()
 
     ModalAnswerer answerer;
     answerer.press("不删除");
-    window.close();
+    m_window->close();
 }
 
 void TestExport::windowReportsMissingPage()
@@ -383,10 +383,10 @@ void TestExport::windowReportsMissingPage()
     writePages();
     // Lives on, as in the program: its workers are never deleted.
     m_window = new TessaroMainwindow;
-    TessaroMainwindow &window = *m_window;
-    window.show();
+    TessaroMainwindow::TestAccess window(m_window);
+    m_window->show();
     for (int i = 0; i < 3; ++i)
-        window.add_listweight(i + 1, m_pages.at(i), i == 0);
+        m_window->add_listweight(i + 1, m_pages.at(i), i == 0);
     window.ui->listWidget->selectAll();
     QFile::remove(m_pages.at(2));
 
@@ -410,7 +410,7 @@ void TestExport::windowReportsMissingPage()
     QVERIFY(!QFile::exists(chosen + ".pdf"));
 
     answerer.press("不删除");
-    window.close();
+    m_window->close();
 }
 
 QTEST_MAIN(TestExport)

@@ -10,6 +10,7 @@
 #include "tessaroglobals.h"
 #include "tessaromainwindow.h"
 #include "ui_tessaromainwindow.h"
+#include "mainwindowaccess.h"
 
 #include <QPainter>
 #include <QtTest>
@@ -43,6 +44,7 @@ private:
     QScopedPointer<SaneSandbox> m_sandbox;
     TessaroMainwindow *m_window = nullptr;
     Ui::TessaroMainwindow *m_ui = nullptr;
+    QScopedPointer<TessaroMainwindow::TestAccess> in;
 };
 
 void TestPageEdits::initTestCase()
@@ -50,7 +52,8 @@ void TestPageEdits::initTestCase()
     Q_INIT_RESOURCE(picture);
     m_sandbox.reset(new SaneSandbox({}));
     m_window = new TessaroMainwindow;
-    m_ui = m_window->ui;
+    in.reset(new TessaroMainwindow::TestAccess(m_window));
+    m_ui = in->ui;
     m_window->resize(900, 700);
     m_window->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_window));
@@ -77,7 +80,7 @@ QString TestPageEdits::showNewPage(const QString &name, int depth, int width, in
     catalogue.insertPage(outFolder(), file, QFileInfo(file).suffix(), 300);
     catalogue.close();
     m_window->add_listweight(1, file, true);
-    return m_window->itemname == file ? file : QString();
+    return in->itemname == file ? file : QString();
 }
 
 // undo, redo, save, split (all four split and merge actions agree).
@@ -138,22 +141,22 @@ void TestPageEdits::editsAtEachDepth()
     const QImage source = rgb(page);
 
     if (edit == "left")
-        m_window->on_transfer_left_triggered();
+        in->on_transfer_left_triggered();
     else if (edit == "right")
-        m_window->on_transfer_right_triggered();
+        in->on_transfer_right_triggered();
     else if (edit == "angle")
-        m_window->mImagemagick(30); // the deskew window's confirmed angle
+        in->mImagemagick(30); // the deskew window's confirmed angle
     else
-        m_window->getselectedRect(selection, edit == "wipe" ? RIPEWHITE : edit == "clear" ? REMOVEBL : IMAGECUT);
+        in->getselectedRect(selection, edit == "wipe" ? RIPEWHITE : edit == "clear" ? REMOVEBL : IMAGECUT);
 
     if (resultDepth == 0) {
-        QCOMPARE(m_window->itemname, page);
+        QCOMPARE(in->itemname, page);
         QVERIFY(undolist.isEmpty());
         QCOMPARE(actionStates(), QStringList({"off", "off", "off", "on"}));
         return;
     }
 
-    const QString copy = m_window->itemname;
+    const QString copy = in->itemname;
     QVERIFY2(QRegularExpression("/\\.tessaro_cache/cache_\\d+\\.bmp$").match(copy).hasMatch(), qPrintable(copy));
     QCOMPARE(undolist, QStringList{page});
     QCOMPARE(redolist, QStringList{copy});
@@ -205,8 +208,8 @@ void TestPageEdits::cacheNaming()
     QVERIFY(!QFileInfo::exists(folder));
 
     showNewPage("page.bmp", 8, 12, 8);
-    m_window->on_transfer_left_triggered();
-    QCOMPARE(m_window->itemname, folder + "/cache_0.bmp");
+    in->on_transfer_left_triggered();
+    QCOMPARE(in->itemname, folder + "/cache_0.bmp");
     const mode_t mask = ::umask(0);
     ::umask(mask);
     struct stat st;
@@ -215,10 +218,10 @@ void TestPageEdits::cacheNaming()
 
     // The smallest free number, without leading zeros.
     QFile(folder + "/cache_2.bmp").open(QIODevice::WriteOnly);
-    m_window->on_transfer_left_triggered();
-    QCOMPARE(m_window->itemname, folder + "/cache_1.bmp");
-    m_window->on_transfer_left_triggered();
-    QCOMPARE(m_window->itemname, folder + "/cache_3.bmp");
+    in->on_transfer_left_triggered();
+    QCOMPARE(in->itemname, folder + "/cache_1.bmp");
+    in->on_transfer_left_triggered();
+    QCOMPARE(in->itemname, folder + "/cache_3.bmp");
     QCOMPARE(tessaro_cache, folder);
 }
 
@@ -257,17 +260,17 @@ void TestPageEdits::undoRedoSave()
     for (const Step &step : steps) {
         const QString action = step.action;
         if (action == "undo") {
-            m_window->on_undo_triggered();
+            in->on_undo_triggered();
         } else if (action == "redo") {
-            m_window->on_redo_triggered();
+            in->on_redo_triggered();
         } else if (action == "save") {
-            m_window->on_save_triggered();
+            in->on_save_triggered();
         } else if (action != "select") {
-            m_window->on_transfer_left_triggered();
-            names[action] = m_window->itemname;
+            in->on_transfer_left_triggered();
+            names[action] = in->itemname;
         }
         const QByteArray where = "after " + action.toUtf8();
-        QVERIFY2(m_window->itemname == names.value(step.shown), where);
+        QVERIFY2(in->itemname == names.value(step.shown), where);
         QVERIFY2(undolist == resolve(step.undo), where);
         QVERIFY2(redolist == resolve(step.redo), where);
         QVERIFY2(actionStates() == step.states, where + ": " + actionStates().join(' ').toUtf8());
@@ -310,13 +313,13 @@ void TestPageEdits::saveWritesPage()
         m_window->plx_Rotate(page, 10);
     else
         m_window->plx_Rotate(page, 90);
-    const QString copy = m_window->itemname;
+    const QString copy = in->itemname;
     QVERIFY(copy != page);
     const QImage edited = rgb(copy);
 
-    m_window->on_save_triggered();
+    in->on_save_triggered();
 
-    QCOMPARE(m_window->itemname, page);
+    QCOMPARE(in->itemname, page);
     QVERIFY(undolist.isEmpty() && redolist.isEmpty());
     QCOMPARE(actionStates(), QStringList({"off", "off", "off", "on"}));
     QVERIFY(!QFileInfo::exists(workingCopyFolder()));
@@ -342,7 +345,7 @@ void TestPageEdits::failedSaveKeepsEdit()
 {
     const QString page = showNewPage("page.bmp", 24, 100, 100); // 30 054 bytes
     m_window->plx_WipeWhite(page, 10, 10, 20, 20, 255, 255, 255);
-    const QString copy = m_window->itemname;
+    const QString copy = in->itemname;
     const QImage edited = rgb(copy);
     const QByteArray before = fixtures::bytes(page);
 
@@ -350,7 +353,7 @@ void TestPageEdits::failedSaveKeepsEdit()
     answerer.press("OK");
     {
         FileSizeLimit fullDisk(10000);
-        m_window->on_save_triggered();
+        in->on_save_triggered();
     }
     QCOMPARE(answerer.seen().size(), 1);
     QCOMPARE(answerer.seen().at(0).title, QString("错误"));
@@ -358,13 +361,13 @@ void TestPageEdits::failedSaveKeepsEdit()
 
     QVERIFY(fixtures::bytes(page) == before);
     QCOMPARE(QDir(outFolder()).entryList(QDir::Files | QDir::Hidden), QStringList{"page.bmp"});
-    QCOMPARE(m_window->itemname, copy);
+    QCOMPARE(in->itemname, copy);
     QVERIFY(QFileInfo::exists(copy));
     QCOMPARE(undolist, QStringList{page});
     QCOMPARE(actionStates(), QStringList({"on", "off", "on", "off"}));
 
     // With room on the disk again the same edit saves.
-    m_window->on_save_triggered();
+    in->on_save_triggered();
     QCOMPARE(answerer.seen().size(), 1);
     QCOMPARE(rgb(page), edited);
     QVERIFY(!QFileInfo::exists(copy));
@@ -377,9 +380,9 @@ void TestPageEdits::windowPaintsDuringEdit()
     showNewPage("page.bmp", 24, 1240, 1754); // 150 dpi A4
     bool served = false;
     QTimer::singleShot(0, this, [&] { served = true; });
-    m_window->on_transfer_right_triggered();
+    in->on_transfer_right_triggered();
     QVERIFY(served);
-    QCOMPARE(facts(m_window->itemname).width, 1754);
+    QCOMPARE(facts(in->itemname).width, 1754);
 }
 
 QTEST_MAIN(TestPageEdits)

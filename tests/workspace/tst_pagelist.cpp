@@ -3,17 +3,21 @@
 // function runs in its own process (one main window per process).
 #include "csaveimagethread.h"
 #include "cscanthread.h"
+#include "mainwindowaccess.h"
 #include "modalanswerer.h"
 #include "pagecatalogue.h"
 #include "qmylistwidget.h"
 #include "sanesandbox.h"
 #include "selectfromatoutput.h"
+#include "tessaroglobals.h"
+#include "waitingdialog.h"
 #include "tessaromainwindow.h"
 #include "ui_tessaromainwindow.h"
 
 #include <QDrag>
 #include <QDropEvent>
 #include <QMimeData>
+#include <QMenu>
 #include <QStatusBar>
 #include <QtTest>
 
@@ -38,11 +42,22 @@ private slots:
     void closeCancelThenKeep();
     void closeDeletingPages();
     void closeEmptyListAnswerNo();
+    void contextMenuRule_data();
+    void contextMenuRule();
+    void deleteWithoutSelection();
+    void twoPagesDragged();
+    void insertInTheMiddleRelabels();
+    void foreignDropRefused();
+    void failedReorderKeepsCatalogueOrder();
 
 private:
     // Writes n pages (distinct colours, the given size) and records them.
     QStringList scanPages(int n, QSize size = QSize(60, 80));
     QStringList labels() const;
+    QStringList tipNames() const;
+    // Drags the item at `from` onto the item at `onto` through the list's
+    // own drag, with the platform loop replaced by a drop at the target.
+    void dragRow(int from, int onto);
     QStringList catalogueFiles() const;
     QListWidgetItem *item(int row) const { return m_ui->listWidget->item(row); }
     void waitUntilIdle() { QTest::qWait(20); }
@@ -50,6 +65,7 @@ private:
     QScopedPointer<SaneSandbox> m_sandbox;
     TessaroMainwindow *m_window = nullptr;
     Ui::TessaroMainwindow *m_ui = nullptr;
+    QScopedPointer<TessaroMainwindow::TestAccess> in;
 };
 
 void TestPageList::init()
@@ -58,7 +74,8 @@ void TestPageList::init()
     m_sandbox.reset(new SaneSandbox({}));
     QVERIFY(QDir().mkpath(m_sandbox->home() + "/out"));
     m_window = new TessaroMainwindow;
-    m_ui = m_window->ui;
+    in.reset(new TessaroMainwindow::TestAccess(m_window));
+    m_ui = in->ui;
     m_window->resize(900, 700);
     m_window->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_window));
@@ -106,6 +123,33 @@ QStringList TestPageList::labels() const
     return texts;
 }
 
+QStringList TestPageList::tipNames() const
+{
+    QStringList names;
+    for (int r = 0; r < m_ui->listWidget->count(); ++r)
+        names << QFileInfo(item(r)->toolTip()).fileName();
+    return names;
+}
+
+void TestPageList::dragRow(int from, int onto)
+{
+    QMyListWidget *list = m_ui->listWidget;
+    QWidget *viewport = list->viewport();
+    const QPoint target = list->visualItemRect(item(onto)).center();
+    list->setDragRunner([&](QDrag *drag) {
+        QDragEnterEvent enter(target, Qt::MoveAction, drag->mimeData(), Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(viewport, &enter);
+        QDropEvent drop(target, Qt::MoveAction, drag->mimeData(), Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(viewport, &drop);
+        return drop.isAccepted() ? drop.dropAction() : Qt::IgnoreAction;
+    });
+    const QPoint start = list->visualItemRect(item(from)).center();
+    QTest::mousePress(viewport, Qt::LeftButton, QApplication::keyboardModifiers(), start);
+    QMouseEvent move(QEvent::MouseMove, start + QPoint(0, 51), viewport->mapToGlobal(start + QPoint(0, 51)),
+                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &move);
+}
+
 QStringList TestPageList::catalogueFiles() const
 {
     PageCatalogue catalogue;
@@ -127,28 +171,35 @@ void TestPageList::threePagesAdded()
     }
     QCOMPARE(m_ui->listWidget->currentItem(), item(0));
     QCOMPARE(m_ui->listWidget->selectedItems(), QList<QListWidgetItem *>{item(0)});
-    QCOMPARE(m_window->mCurrentItem, 1);
-    QCOMPARE(m_window->itemname, files.at(0));
+    QCOMPARE(in->mCurrentItem, 1);
+    QCOMPARE(in->itemname, files.at(0));
     QVERIFY(m_ui->transfer_left->isEnabled());
     QVERIFY(m_ui->gamma->isEnabled());
     QVERIFY(!m_ui->save->isEnabled());
 
     // Selecting page 2 shows it; selecting it again only repeats the line.
-    m_window->on_listWidget_itemClicked(item(1));
-    QCOMPARE(m_window->mCurrentItem, 2);
-    QCOMPARE(m_window->itemname, files.at(1));
+    in->clickPage(item(1));
+    QCOMPARE(in->mCurrentItem, 2);
+    QCOMPARE(in->itemname, files.at(1));
     QVERIFY(m_ui->statusBar->currentMessage().startsWith("文件名：page-2.jpg，宽：60，高：80，分辨率：300，"));
     QFile::remove(files.at(1));
-    m_window->on_listWidget_itemClicked(item(1));
+    in->clickPage(item(1));
     QVERIFY(m_ui->statusBar->currentMessage().startsWith("文件名：page-2.jpg，宽：60，高：80，"));
 
     // A page whose row the catalogue cannot give shows its own file, never
     // the previous page's.
+    // Its resolution too comes from the file, not from the page before.
+    QImage page3(files.at(2));
+    page3.setDotsPerMeterX(5906);
+    page3.setDotsPerMeterY(5906);
+    QVERIFY(page3.save(files.at(2)));
     PageCatalogue catalogue;
     QVERIFY(catalogue.open());
     QVERIFY(catalogue.deleteRow(3));
-    m_window->on_listWidget_itemClicked(item(2));
-    QCOMPARE(m_window->itemname, files.at(2));
+    in->clickPage(item(2));
+    QCOMPARE(in->itemname, files.at(2));
+    QVERIFY2(m_ui->statusBar->currentMessage().startsWith("文件名：page-3.jpg，宽：60，高：80，分辨率：150，"),
+             qPrintable(m_ui->statusBar->currentMessage()));
 }
 
 void TestPageList::statusLineFormats_data()
@@ -174,7 +225,7 @@ void TestPageList::statusLineFormats()
         f.write(QByteArray(bytes - f.size(), '\0'));
         f.close();
     }
-    m_window->on_listWidget_itemClicked(item(1));
+    in->clickPage(item(1));
     QVERIFY2(m_ui->statusBar->currentMessage().endsWith(tail), qPrintable(m_ui->statusBar->currentMessage()));
 }
 
@@ -197,7 +248,7 @@ void TestPageList::deleteSecondAndFourth()
     QVERIFY(!QFile::exists(files.at(3)));
     QVERIFY(QFile::exists(files.at(4)));
     QCOMPARE(item(1)->toolTip(), files.at(2));
-    QCOMPARE(m_window->itemname, files.at(0));
+    QCOMPARE(in->itemname, files.at(0));
 
     // The next page gets the next id.
     scanPages(1);
@@ -236,8 +287,8 @@ void TestPageList::reorderByDrag()
     QCOMPARE(catalogueFiles(), QStringList({"1 page-2.jpg", "2 page-3.jpg", "3 page-1.jpg", "4 page-4.jpg"}));
     // The moved page is selected and shown again.
     QCOMPARE(list->currentItem(), item(2));
-    QCOMPARE(m_window->mCurrentItem, 3);
-    QCOMPARE(m_window->itemname, files.at(0));
+    QCOMPARE(in->mCurrentItem, 3);
+    QCOMPARE(in->itemname, files.at(0));
 }
 
 void TestPageList::dragThreshold()
@@ -299,7 +350,7 @@ void TestPageList::clearList()
     QVERIFY(log.at(1).endsWith("删除扫描件：" + files.at(1)));
     for (QAction *a : {m_ui->transfer_left, m_ui->gamma, m_ui->save, m_ui->undo, m_ui->redo})
         QVERIFY(!a->isEnabled());
-    QVERIFY(m_window->itemname.isEmpty());
+    QVERIFY(in->itemname.isEmpty());
 
     // The next page starts again at 1.
     scanPages(1);
@@ -338,13 +389,13 @@ void TestPageList::closeCancelThenKeep()
     QCOMPARE(answerer.seen().value(0).text, QString("是否删除图片并退出"));
     QCOMPARE(answerer.seen().value(0).buttons, QStringList({"删除", "不删除", "取消"}));
     QVERIFY(m_window->isVisible());
-    QVERIFY(m_window->m_scanThread->isRunning());
+    QVERIFY(in->m_scanThread->isRunning());
 
     answerer.press("不删除");
     QVERIFY(m_window->close());
-    QVERIFY(m_window->m_scanThread->isFinished());
-    QVERIFY(m_window->m_saveImageThread->isFinished());
-    QVERIFY(m_window->m_output->isFinished());
+    QVERIFY(in->m_scanThread->isFinished());
+    QVERIFY(in->m_saveImageThread->isFinished());
+    QVERIFY(in->m_output->isFinished());
     for (const QString &file : files)
         QVERIFY(QFile::exists(file));
     QCOMPARE(catalogueFiles().size(), 2);
@@ -371,7 +422,143 @@ void TestPageList::closeEmptyListAnswerNo()
     answerer.press("No");
     QVERIFY(!m_window->close());
     QCOMPARE(answerer.seen().value(0).text, QString("是否确认关闭"));
-    QVERIFY(m_window->m_scanThread->isRunning());
+    QVERIFY(in->m_scanThread->isRunning());
+}
+
+void TestPageList::contextMenuRule_data()
+{
+    QTest::addColumn<int>("pages");
+    QTest::addColumn<bool>("overItem");
+    QTest::addColumn<bool>("enabled");
+    QTest::newRow("empty list") << 0 << false << false;
+    QTest::newRow("over a page") << 2 << true << true;
+    QTest::newRow("empty part, page shown") << 2 << false << true;
+}
+
+void TestPageList::contextMenuRule()
+{
+    QFETCH(int, pages);
+    QFETCH(bool, overItem);
+    QFETCH(bool, enabled);
+    scanPages(pages);
+    QMyListWidget *list = m_ui->listWidget;
+    const QPoint at = overItem ? list->visualItemRect(item(0)).center() : QPoint(list->viewport()->width() - 5,
+                                                                                  list->viewport()->height() - 5);
+    QVERIFY(!list->itemAt(at) == !overItem);
+
+    // The menu runs modally; look at its entries while it is open.
+    QList<bool> states;
+    QTimer::singleShot(50, this, [&] {
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        QVERIFY(menu);
+        for (QAction *a : menu->actions())
+            if (!a->isSeparator())
+                states << a->isEnabled();
+        menu->close();
+    });
+    QTest::mouseRelease(list->viewport(), Qt::RightButton, {}, at);
+    QCOMPARE(states, QList<bool>({enabled, enabled, enabled}));
+}
+
+void TestPageList::deleteWithoutSelection()
+{
+    scanPages(2);
+    m_ui->listWidget->clearSelection();
+    ModalAnswerer answerer;
+    answerer.press("OK");
+    m_window->deleteImage();
+    QCOMPARE(answerer.seen().size(), 1);
+    QCOMPARE(answerer.seen().at(0).title, QString("提示"));
+    QCOMPARE(answerer.seen().at(0).text, QString("请选择需要删除的图片"));
+    QCOMPARE(m_ui->listWidget->count(), 2);
+    QCOMPARE(catalogueFiles().size(), 2);
+}
+
+void TestPageList::twoPagesDragged()
+{
+    const QStringList files = scanPages(5);
+    // Pages 4 and 2 selected (in that order) and dropped on page 1: both go
+    // before it in ascending number.
+    m_ui->listWidget->setCurrentItem(item(3), QItemSelectionModel::ClearAndSelect);
+    item(1)->setSelected(true);
+    dragRow(3, 0);
+    QCOMPARE(tipNames(), QStringList({"page-2.jpg", "page-4.jpg", "page-1.jpg", "page-3.jpg", "page-5.jpg"}));
+    QCOMPARE(labels(), QStringList({"00001", "00002", "00003", "00004", "00005"}));
+    QCOMPARE(catalogueFiles(), QStringList({"1 page-2.jpg", "2 page-4.jpg", "3 page-1.jpg", "4 page-3.jpg",
+                                            "5 page-5.jpg"}));
+    // The pressed page is shown again at its new place.
+    QCOMPARE(in->mCurrentItem, 2);
+    QCOMPARE(in->itemname, files.at(3));
+}
+
+void TestPageList::insertInTheMiddleRelabels()
+{
+    // A page inserted at row 1 while the list is renumbered (as a split does).
+    scanPages(3);
+    const QString extra = m_sandbox->home() + "/out/extra.jpg";
+    QVERIFY(QImage(60, 80, QImage::Format_RGB32).save(extra));
+    in->mSplitImage = true;
+    m_window->add_listweight(1, extra, false);
+    in->mSplitImage = false;
+    QCOMPARE(labels(), QStringList({"00001", "00002", "00003", "00004"}));
+    QCOMPARE(tipNames(), QStringList({"page-1.jpg", "extra.jpg", "page-2.jpg", "page-3.jpg"}));
+}
+
+void TestPageList::foreignDropRefused()
+{
+    scanPages(3);
+    QMyListWidget *list = m_ui->listWidget;
+    QWidget *viewport = list->viewport();
+    auto dropFromOutside = [&] {
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile("/tmp/other.png")});
+        const QPoint at = list->visualItemRect(item(0)).center();
+        QDragEnterEvent enter(at, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(viewport, &enter);
+        QDropEvent drop(at, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(viewport, &drop);
+        return enter.isAccepted() || drop.isAccepted();
+    };
+
+    // A click on page 2, then something from another program.
+    QTest::mouseClick(viewport, Qt::LeftButton, {}, list->visualItemRect(item(1)).center());
+    QVERIFY(!dropFromOutside());
+    QCOMPARE(tipNames(), QStringList({"page-1.jpg", "page-2.jpg", "page-3.jpg"}));
+    QVERIFY(!in->m_waitingDialog->isVisible());
+
+    // The clicked page deleted first: nothing may read it afterwards.
+    QTest::mouseClick(viewport, Qt::LeftButton, {}, list->visualItemRect(item(1)).center());
+    m_window->DeleteImage(item(1));
+    QVERIFY(!dropFromOutside());
+    QCOMPARE(tipNames(), QStringList({"page-1.jpg", "page-3.jpg"}));
+    QCOMPARE(labels(), QStringList({"00001", "00002"}));
+    QVERIFY(!in->m_waitingDialog->isVisible());
+}
+
+void TestPageList::failedReorderKeepsCatalogueOrder()
+{
+    const QStringList files = scanPages(4);
+    sqlite3 *db = nullptr;
+    QCOMPARE(sqlite3_open(QFile::encodeName(PageCatalogue::filePath()).constData(), &db), SQLITE_OK);
+    QCOMPARE(sqlite3_exec(db, "BEGIN EXCLUSIVE;", nullptr, nullptr, nullptr), SQLITE_OK);
+    ModalAnswerer answerer;
+    answerer.press("OK");
+    dragRow(0, 3);
+    sqlite3_exec(db, "ROLLBACK;", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+
+    QCOMPARE(answerer.seen().size(), 1);
+    QCOMPARE(answerer.seen().at(0).title, QString("提示"));
+    QCOMPARE(answerer.seen().at(0).text, QString("调整顺序失败，请稍后重试"));
+    QCOMPARE(tipNames(), QStringList({"page-1.jpg", "page-2.jpg", "page-3.jpg", "page-4.jpg"}));
+    QCOMPARE(labels(), QStringList({"00001", "00002", "00003", "00004"}));
+    QCOMPARE(catalogueFiles(), QStringList({"1 page-1.jpg", "2 page-2.jpg", "3 page-3.jpg", "4 page-4.jpg"}));
+    QVERIFY(!in->m_waitingDialog->isVisible());
+    // Each thumbnail shows its own page again.
+    for (int r : {3, 0}) {
+        in->clickPage(item(r));
+        QCOMPARE(in->itemname, files.at(r));
+    }
 }
 
 QTEST_MAIN(TestPageList)

@@ -52,6 +52,14 @@ QImage checker(int w, int h)
 
 } // namespace
 
+struct PictureBox::TestAccess
+{
+    static double &scale(PictureBox *box) { return box->m_scale; }
+    static int mode(PictureBox *box) { return box->m_mode; }
+    static const QPixmap &pixmap(PictureBox *box) { return box->m_pixmap; }
+    static const QImage &image(PictureBox *box) { return box->m_image; }
+};
+
 class TestPageView : public QObject
 {
     Q_OBJECT
@@ -77,8 +85,8 @@ private:
     // The page view in its scroll area, as the main window hosts it, with a
     // viewport of exactly `viewport` pixels.
     void host(QSize viewport, const QImage &image);
-    double scale() const { return m_box->m_scale; }
-    int mode() const { return m_box->m_mode; }
+    double scale() const { return PictureBox::TestAccess::scale(m_box); }
+    int mode() const { return PictureBox::TestAccess::mode(m_box); }
 
     MyScrollArea *m_area = nullptr;
     PictureBox *m_box = nullptr;
@@ -209,7 +217,7 @@ void TestPageView::zoomLimits()
 
     host(QSize(800, 600), page(400, 200));
     m_box->setMode(PictureBox::AUTO_SIZE);
-    m_box->m_scale = from;
+    PictureBox::TestAccess::scale(m_box) = from;
     if (!withImage)
         m_box->clearpaint();
     const QSize before = m_box->size();
@@ -238,10 +246,10 @@ void TestPageView::zoomStartsFromFitAndSurvivesPageChange()
     QVERIFY(m_box->setImage(next));
     QCOMPARE(mode(), int(PictureBox::AUTO_SIZE));
     QCOMPARE(scale(), 2.1);
-    QCOMPARE(m_box->m_pixmap.toImage().convertToFormat(QImage::Format_RGB32), next);
+    QCOMPARE(PictureBox::TestAccess::pixmap(m_box).toImage().convertToFormat(QImage::Format_RGB32), next);
     QTRY_COMPARE(m_box->size(), QSize(800, 630));
     QVERIFY(!m_box->setImage(QImage()));
-    QCOMPARE(m_box->m_image.size(), QSize(300, 300));
+    QCOMPARE(PictureBox::TestAccess::image(m_box).size(), QSize(300, 300));
 
     m_box->setautosize();
     QCOMPARE(mode(), int(PictureBox::AUTO_ZOOM));

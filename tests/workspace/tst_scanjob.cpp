@@ -2,18 +2,22 @@
 // the real libsane and the project's fake scanner. One window per process.
 #include "csaveimagethread.h"
 #include "cscanthread.h"
+#include "mainwindowaccess.h"
 #include "modalanswerer.h"
 #include "pagecatalogue.h"
 #include "sanesandbox.h"
 #include "scanstate.h"
 #include "setparam.h"
+#include "tessaroglobals.h"
 #include "tessaromainwindow.h"
 #include "ui_tessaromainwindow.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QtTest>
 
 #include <sane/sane.h>
+#include <sqlite3.h>
 
 class TestScanJob : public QObject
 {
@@ -21,6 +25,7 @@ class TestScanJob : public QObject
 private slots:
     void feederJobEndToEnd();
     void failedReopenStartsNothing();
+    void closeWithStuckWorkerKeepsDevice();
 
 private:
     void closeWindow(TessaroMainwindow *window);
@@ -29,7 +34,8 @@ private:
 void TestScanJob::closeWindow(TessaroMainwindow *window)
 {
     ModalAnswerer answerer;
-    answerer.press(window->ui->listWidget->count() > 0 ? "不删除" : "Yes");
+    TessaroMainwindow::TestAccess in(window);
+    answerer.press(in.ui->listWidget->count() > 0 ? "不删除" : "Yes");
     QVERIFY(window->close());
 }
 
@@ -41,19 +47,20 @@ void TestScanJob::feederJobEndToEnd()
     QCOMPARE(sane_open("fakescan:docscan", &device), SANE_STATUS_GOOD);
 
     auto *window = new TessaroMainwindow;
+    TessaroMainwindow::TestAccess in(window);
     window->show();
     window->getsetparam()->opendevice("fakescan:docscan", "DemoScan 100");
     window->curdeviceinfo("fakescan:docscan", "DemoScan 100");
 
     QStringList announced;
-    connect(window->m_saveImageThread, &CSaveImageThread::scanAPage, this,
+    connect(in.m_saveImageThread, &CSaveImageThread::scanAPage, this,
             [&announced](int index, QString file, bool first) {
                 announced << QString("%1 %2 %3").arg(index).arg(QFileInfo(file).suffix()).arg(first);
             });
 
-    window->ui->scan_action->trigger();
-    QTRY_COMPARE_WITH_TIMEOUT(window->ui->listWidget->count(), 3, 20000);
-    QTRY_VERIFY_WITH_TIMEOUT(window->m_scanThread->isIdle(), 10000);
+    in.ui->scan_action->trigger();
+    QTRY_COMPARE_WITH_TIMEOUT(in.ui->listWidget->count(), 3, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(in.m_scanThread->isIdle(), 10000);
 
     QCOMPARE(announced, QStringList({"1 jpg 1", "2 jpg 0", "3 jpg 0"}));
     QList<CatalogueRow> rows;
@@ -63,14 +70,14 @@ void TestScanJob::feederJobEndToEnd()
     for (int i = 0; i < 3; ++i) {
         QCOMPARE(rows.at(i).id, i + 1);
         QVERIFY(QFile::exists(rows.at(i).filename));
-        QCOMPARE(window->ui->listWidget->item(i)->toolTip(), rows.at(i).filename);
-        QCOMPARE(window->ui->listWidget->item(i)->text(), QString::asprintf("%05d", i + 1));
+        QCOMPARE(in.ui->listWidget->item(i)->toolTip(), rows.at(i).filename);
+        QCOMPARE(in.ui->listWidget->item(i)->text(), QString::asprintf("%05d", i + 1));
     }
     const QStringList log = sandbox.userLogLines();
     QCOMPARE(log.size(), 3);
     for (int i = 0; i < 3; ++i)
         QVERIFY(log.at(i).endsWith("扫描件：" + rows.at(i).filename + "      状态：已保存"));
-    QCOMPARE(window->itemname, rows.at(0).filename);
+    QCOMPARE(in.itemname, rows.at(0).filename);
     QVERIFY(sandbox.calls().filter(QRegularExpression("^start ")).size() >= 3);
 
     closeWindow(window);
@@ -83,6 +90,7 @@ void TestScanJob::failedReopenStartsNothing()
     SaneSandbox sandbox({});
     sane_init(nullptr, nullptr);
     auto *window = new TessaroMainwindow;
+    TessaroMainwindow::TestAccess in(window);
     window->show();
     window->curdeviceinfo("fakescan:docscan", "DemoScan 100");
     current_model = "DemoScan 100";
@@ -90,15 +98,60 @@ void TestScanJob::failedReopenStartsNothing()
     {
         ModalAnswerer answerer;
         answerer.press("OK");
-        window->ui->scan_action->trigger();
+        in.ui->scan_action->trigger();
         QCOMPARE(answerer.seen().size(), 1);
         QCOMPARE(answerer.seen().at(0).title, QString("提示"));
         QCOMPARE(answerer.seen().at(0).text, QString("没有可用的扫描仪，请连接扫描仪！！！"));
     }
-    QVERIFY(window->m_scanThread->isIdle());
+    QVERIFY(in.m_scanThread->isIdle());
     QVERIFY(sandbox.calls().filter(QRegularExpression("^(set|start) ")).isEmpty());
 
     closeWindow(window);
+}
+
+void TestScanJob::closeWithStuckWorkerKeepsDevice()
+{
+    Q_INIT_RESOURCE(picture);
+    SaneSandbox sandbox({"fakescan"}, "device docscan | Pellion | DemoScan 100 | sheetfed scanner\nfeeder 3\n");
+    sane_init(nullptr, nullptr);
+    QCOMPARE(sane_open("fakescan:docscan", &device), SANE_STATUS_GOOD);
+    auto *window = new TessaroMainwindow;
+    TessaroMainwindow::TestAccess in(window);
+    window->show();
+    window->getsetparam()->opendevice("fakescan:docscan", "DemoScan 100");
+    window->curdeviceinfo("fakescan:docscan", "DemoScan 100");
+
+    // Another program holds the catalogue: the job's first step waits on it
+    // for the whole busy timeout.
+    PageCatalogue::ensureFolder();
+    {
+        PageCatalogue catalogue;
+        QVERIFY(catalogue.open() && catalogue.createTable());
+    }
+    sqlite3 *db = nullptr;
+    QCOMPARE(sqlite3_open(QFile::encodeName(PageCatalogue::filePath()).constData(), &db), SQLITE_OK);
+    QCOMPARE(sqlite3_exec(db, "BEGIN EXCLUSIVE;", nullptr, nullptr, nullptr), SQLITE_OK);
+    in.ui->scan_action->trigger();
+    QTRY_VERIFY(!in.m_scanThread->isIdle());
+    QTest::qWait(200);
+
+    QElapsedTimer clock;
+    clock.start();
+    {
+        ModalAnswerer answerer;
+        answerer.press("Yes");
+        QVERIFY(window->close());
+    }
+    QVERIFY2(clock.elapsed() < 4000, qPrintable(QString::number(clock.elapsed())));
+    // The device stays open under the worker that may still use it.
+    QVERIFY(in.m_scanThread->isRunning());
+    QVERIFY(device != nullptr);
+    QVERIFY(!sandbox.calls().contains("close"));
+
+    sqlite3_exec(db, "ROLLBACK;", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    QTRY_VERIFY_WITH_TIMEOUT(in.m_scanThread->isFinished(), 10000);
+    QVERIFY(!sandbox.calls().contains("close"));
 }
 
 QTEST_MAIN(TestScanJob)

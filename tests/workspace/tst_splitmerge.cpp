@@ -9,6 +9,7 @@
 #include "sanesandbox.h"
 #include "tessaromainwindow.h"
 #include "ui_tessaromainwindow.h"
+#include "mainwindowaccess.h"
 
 #include <QPainter>
 #include <QtTest>
@@ -52,6 +53,7 @@ private:
     QScopedPointer<SaneSandbox> m_sandbox;
     TessaroMainwindow *m_window = nullptr;
     Ui::TessaroMainwindow *m_ui = nullptr;
+    QScopedPointer<TessaroMainwindow::TestAccess> in;
 };
 
 void TestSplitMerge::initTestCase()
@@ -59,7 +61,8 @@ void TestSplitMerge::initTestCase()
     Q_INIT_RESOURCE(picture);
     m_sandbox.reset(new SaneSandbox({}));
     m_window = new TessaroMainwindow;
-    m_ui = m_window->ui;
+    in.reset(new TessaroMainwindow::TestAccess(m_window));
+    m_ui = in->ui;
     m_window->resize(900, 700);
     m_window->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_window));
@@ -163,9 +166,9 @@ void TestSplitMerge::splitThirdOfFive()
                                       "page-5.bmp"}));
     QCOMPARE(catalogueRows(), QStringList({"1 page-1.bmp", "2 page-2.bmp", "3 page-3.bmp", "4 page-3-001.bmp",
                                            "5 page-4.bmp", "6 page-5.bmp"}));
-    QCOMPARE(m_window->mCurrentItem, 3);
+    QCOMPARE(in->mCurrentItem, 3);
     QCOMPARE(m_ui->listWidget->currentItem(), item(2));
-    QCOMPARE(m_window->itemname, files.at(2));
+    QCOMPARE(in->itemname, files.at(2));
 
     QCOMPARE(rgb(files.at(2)), original.copy(keptPart));
     QCOMPARE(rgb(newFile), original.copy(newPart));
@@ -213,7 +216,7 @@ void TestSplitMerge::splitRefused()
 
     ModalAnswerer answerer;
     answerer.press("OK");
-    QCOMPARE(m_window->SplitImage(m_window->itemname, pos, option), 0);
+    QCOMPARE(m_window->SplitImage(in->itemname, pos, option), 0);
     QCOMPARE(answerer.seen().size(), 1);
     QCOMPARE(answerer.seen().at(0).title, QString("提示"));
     QCOMPARE(answerer.seen().at(0).text, text);
@@ -298,9 +301,9 @@ void TestSplitMerge::mergeTwoPages()
     item(2)->setSelected(true);
 
     if (option == 1)
-        m_window->on_action_merge_lr_triggered();
+        in->on_action_merge_lr_triggered();
     else
-        m_window->on_action_merge_tb_triggered();
+        in->on_action_merge_tb_triggered();
 
     QCOMPARE(rgb(files.at(2)), expected);
     const Facts f = facts(files.at(2));
@@ -310,8 +313,8 @@ void TestSplitMerge::mergeTwoPages()
     QCOMPARE(labels(), QStringList({"00001", "00002", "00003", "00004"}));
     QCOMPARE(catalogueRows(), QStringList({"1 page-1.bmp", "2 page-2.bmp", "3 page-3.bmp", "4 page-4.bmp"}));
     // The page that stood before the removed one is shown.
-    QCOMPARE(m_window->mCurrentItem, 4);
-    QCOMPARE(m_window->itemname, files.at(3));
+    QCOMPARE(in->mCurrentItem, 4);
+    QCOMPARE(in->itemname, files.at(3));
     QCOMPARE(item(2)->icon().availableSizes().value(0),
              QSize(100 * mergedSize.width() / mergedSize.height(), 100));
 }
@@ -323,7 +326,7 @@ void TestSplitMerge::mergeNeedsTwoPages()
     m_ui->listWidget->selectAll();
     ModalAnswerer answerer;
     answerer.press("OK");
-    m_window->on_action_merge_lr_triggered();
+    in->on_action_merge_lr_triggered();
     QCOMPARE(answerer.seen().value(0).title, QString("提示"));
     QCOMPARE(answerer.seen().value(0).text, QString("请选择两张需要合并的图片"));
     QVERIFY(folderContents() == files);
@@ -361,9 +364,9 @@ void TestSplitMerge::failedWriteChangesNothing()
     {
         FileSizeLimit fullDisk{rlim_t(limit)};
         if (operation == "split")
-            QCOMPARE(m_window->SplitImage(m_window->itemname, 90, 1), 0);
+            QCOMPARE(m_window->SplitImage(in->itemname, 90, 1), 0);
         else
-            m_window->on_action_merge_tb_triggered();
+            in->on_action_merge_tb_triggered();
     }
     QCOMPARE(answerer.seen().size(), 1);
     QCOMPARE(answerer.seen().at(0).title, QString("错误"));

@@ -343,7 +343,9 @@ void CSaveImageThread::SetImageConfig(bool autormgray, float gamma, int filetype
 void CSaveImageThread::SetFilenameFormat(QString format, QString dateformat, bool bDate, bool bTime, int serialnum,
                                          bool bCover)
 {
-    mNameBefore = format;
+    // The prefix is part of one file name: one holding a "/" would put the
+    // pages outside the output folder, so it is not used.
+    mNameBefore = format.contains(u'/') || format.contains(QChar(0)) ? QString() : format;
     mDateFormat = dateformat;
     m_date = bDate;
     m_time = bTime;

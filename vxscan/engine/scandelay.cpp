@@ -60,6 +60,13 @@ void scanDelay::on_cancel_clicked()
     close();
 }
 
+// Escape: stops the countdown as closing does.
+void scanDelay::reject()
+{
+    m_Timer->stop();
+    QDialog::reject();
+}
+
 void scanDelay::closeEvent(QCloseEvent *event)
 {
     // Closed by its title bar: no scan may start behind the user's back.

@@ -27,6 +27,7 @@ signals:
 public slots:
     void startDelayTime(bool cancelled);
     void timerDone();
+    void reject() override;
 
 private slots:
     void on_cancel_clicked();

@@ -3,6 +3,7 @@
 #include "fixedfolders.h"
 
 #include <QByteArray>
+#include <QDir>
 
 #include <cerrno>
 #include <ctime>
@@ -47,6 +48,8 @@ void appendUserLog(const QString &event)
     line += cutAtCharBoundary(body, kBodyLimit);
     line += '\n';
 
+    // On a first run the folder is not there yet; the line would be lost.
+    QDir().mkpath(FixedFolders::configDir());
     const QByteArray path = FixedFolders::userLogFile().toUtf8();
     const int fd = ::open(path.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
     if (fd < 0)

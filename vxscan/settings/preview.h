@@ -10,6 +10,9 @@ class PreView : public QWidget
 {
     Q_OBJECT
 public:
+    // The tests' one way to inside state; they define it.
+    struct TestAccess;
+
     explicit PreView(QWidget *parent = nullptr);
 
     // h: height of the previewed area in millimetres. Heights that are not

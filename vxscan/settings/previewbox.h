@@ -37,6 +37,9 @@ class PreviewBox : public QWidget
 {
     Q_OBJECT
 public:
+    // The tests' one way to inside state; they define it.
+    struct TestAccess;
+
     enum PB_MODE { AUTO_ZOOM, AUTO_SIZE, FIX_SIZE_CENTRED, FIXED_SIZE };
 
     explicit PreviewBox(QWidget *parent = nullptr);

@@ -9,6 +9,7 @@
 #include "ui_setparam.h"
 
 #include <QCloseEvent>
+#include <QCryptographicHash>
 #include <QDateTime>
 #include <QDebug>
 #include <QDir>
@@ -66,6 +67,26 @@ QString safePathComponent(QString text)
     if (text == QLatin1String(".") || text == QLatin1String(".."))
         text = QStringLiteral("_");
     return text;
+}
+
+// The settings file of a model. A file name holds at most 255 bytes, and
+// the settings' lock and temporary files add their own endings: a long model
+// name keeps its start and gets a digest of the whole name, so two models
+// never share a file.
+QString settingsFileName(const QString &model)
+{
+    const QString name = safePathComponent(model);
+    constexpr int kMaxStem = 200 - 4;
+    if (QFile::encodeName(name).size() <= kMaxStem)
+        return name + QStringLiteral(".ini");
+    const QString digest = QString::fromLatin1(QCryptographicHash::hash(model.toUtf8(), QCryptographicHash::Sha1).toHex());
+    QString head = name;
+    while (!head.isEmpty() && QFile::encodeName(head).size() > kMaxStem - 1 - digest.size()) {
+        head.chop(1);
+        if (!head.isEmpty() && head.back().isHighSurrogate())
+            head.chop(1);
+    }
+    return head + QLatin1Char('-') + digest + QStringLiteral(".ini");
 }
 
 // The number of options the device reports (option 0), or 0.
@@ -177,6 +198,13 @@ void SetParam::closeEvent(QCloseEvent *event)
     // Closing throws the unconfirmed edits away.
     loadConfig(mSettingGroup);
     event->accept();
+}
+
+// Escape: as "取消", never a way round the checks of "确定".
+void SetParam::reject()
+{
+    loadConfig(mSettingGroup);
+    QDialog::reject();
 }
 
 void SetParam::on_sure_clicked()
@@ -309,9 +337,9 @@ void SetParam::opendevice(QByteArray devname, QString model)
 
     // The model and the login name come from outside; neither may move the
     // file out of the configuration folder.
-    const QString path = QStringLiteral("%1/%2/%3.ini")
+    const QString path = QStringLiteral("%1/%2/%3")
                              .arg(FixedFolders::configDir(), safePathComponent(FixedFolders::loginName()),
-                                  safePathComponent(model));
+                                  settingsFileName(model));
     delete mSettingConfig;
     // Owned by the dialog so that pending writes are flushed when it goes.
     mSettingConfig = new QSettings(path, QSettings::IniFormat, this);
@@ -677,10 +705,16 @@ void SetParam::loadConfig(QString model)
     QSettings *s = mSettingConfig;
     s->beginGroup(model);
     auto text = [s](const char *key) { return s->value(QLatin1String(key)).toString(); };
+    // A row the box does not have (a file edited by hand, another device)
+    // selects the first one: no job ever sees row -1.
+    auto storedRow = [&](const char *key, QComboBox *box) {
+        bool ok = false;
+        const int row = text(key).toInt(&ok);
+        box->setCurrentIndex(ok && row >= 0 && row < box->count() ? row : 0);
+    };
     auto guardedRow = [&](const char *key, QComboBox *box) {
-        const QString v = text(key);
-        if (!v.isEmpty())
-            box->setCurrentIndex(v.toInt());
+        if (!text(key).isEmpty())
+            storedRow(key, box);
     };
     auto guardedCheck = [&](const char *key, QAbstractButton *button) {
         const QString v = text(key);
@@ -747,11 +781,11 @@ void SetParam::loadConfig(QString model)
     guardedValue("contrast", ui->contrast);
     guardedValue("gamma", ui->gamma_set);
 
-    ui->rotate->setCurrentIndex(text("rotate").toInt());
+    storedRow("rotate", ui->rotate);
     ui->imprevention->setChecked(text("imprevention").toInt() == 1);
-    ui->background_processing->setCurrentIndex(text("background_processing").toInt());
+    storedRow("background_processing", ui->background_processing);
     ui->background_processing_sensitivity->setValue(text("background_processing_sensitivity").toInt());
-    ui->background_processing_setting->setCurrentIndex(text("background_processing_setting").toInt());
+    storedRow("background_processing_setting", ui->background_processing_setting);
     s->endGroup();
 }
 

@@ -65,6 +65,9 @@ public slots:
     void setDriverParam(const char *param_name, const char *value);
     void getSelectedRect(QRect rec, float inc);
 
+public slots:
+    void reject() override;
+
 protected:
     void closeEvent(QCloseEvent *event) override;
 

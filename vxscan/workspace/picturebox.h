@@ -18,9 +18,11 @@ enum IMAGE_OPTION { NONEOPT = 0, RIPEWHITE = 1, REMOVEBL = 2, IMAGEMAGICK = 3, I
 class PictureBox : public QWidget
 {
     Q_OBJECT
-    friend class TestPageView;
 
 public:
+    // The tests' one way to inside state; they define it.
+    struct TestAccess;
+
     enum PB_MODE { AUTO_ZOOM = 0, AUTO_SIZE = 1, FIX_SIZE_CENTRED = 2, FIXED_SIZE = 3 };
 
     explicit PictureBox(QWidget *parent = nullptr);

@@ -1,11 +1,15 @@
 #include "qmylistwidget.h"
 
 #include "pagecatalogue.h"
+#include "pagelabel.h"
 
 #include <QDrag>
 #include <QDragEnterEvent>
 #include <QDragMoveEvent>
 #include <QDropEvent>
+#include <QHash>
+#include <QIcon>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QMouseEvent>
 
@@ -15,11 +19,6 @@ namespace {
 
 // A press must travel further than this before it becomes a drag.
 constexpr int kDragDistance = 50;
-
-int pageNumber(const QListWidgetItem *item)
-{
-    return item->text().toInt(nullptr, 10);
-}
 
 } // namespace
 
@@ -42,7 +41,7 @@ void QMyListWidget::mousePressEvent(QMouseEvent *event)
             } else {
                 m_dragEnabled = m_dragItems.contains(m_dragItem);
                 std::sort(m_dragItems.begin(), m_dragItems.end(),
-                          [](QListWidgetItem *a, QListWidgetItem *b) { return pageNumber(a) < pageNumber(b); });
+                          [](QListWidgetItem *a, QListWidgetItem *b) { return PageLabel::number(a) < PageLabel::number(b); });
             }
         } else {
             m_dragItems.clear();
@@ -62,9 +61,17 @@ void QMyListWidget::mouseMoveEvent(QMouseEvent *event)
         return;
 
     m_currentIndex = nullptr;
+    // The order the catalogue holds until the rewrite succeeds.
+    QStringList before;
+    for (int r = 0; r < count(); ++r)
+        before << item(r)->toolTip();
+    const QString pressedFile = m_dragItem ? m_dragItem->toolTip() : QString();
+
     auto *drag = new QDrag(this);
     drag->setMimeData(new QMimeData);
+    m_dragging = true;
     const Qt::DropAction result = m_dragRunner ? m_dragRunner(drag) : drag->exec(Qt::MoveAction);
+    m_dragging = false;
     drag->deleteLater();
     if (result == Qt::MoveAction) {
         for (QListWidgetItem *item : std::as_const(m_dragItems))
@@ -72,13 +79,58 @@ void QMyListWidget::mouseMoveEvent(QMouseEvent *event)
     }
     m_dragItems.clear();
     m_dragItem = nullptr;
-    successToChangeOrder();
-    emit setMyCurrentIndex(m_currentIndex);
+    m_dragEnabled = false;
+    if (successToChangeOrder()) {
+        emit setMyCurrentIndex(m_currentIndex);
+        emit isbusiness(false);
+        return;
+    }
+    // A list in another order than the catalogue would show and save the
+    // wrong pages.
+    restoreOrder(before, pressedFile);
     emit isbusiness(false);
+    QMessageBox::warning(nullptr, tr("提示"), tr("调整顺序失败，请稍后重试"));
+}
+
+void QMyListWidget::restoreOrder(const QStringList &before, const QString &shownFile)
+{
+    QList<CatalogueRow> rows;
+    PageCatalogue catalogue;
+    if (!catalogue.open() || !catalogue.allRows(&rows)) {
+        // Unreadable now; the failed rewrite left it in the order before.
+        rows.clear();
+        for (int i = 0; i < before.size(); ++i) {
+            CatalogueRow row;
+            row.id = i + 1;
+            row.filename = before.at(i);
+            rows.append(row);
+        }
+    }
+    catalogue.close();
+
+    QHash<QString, QIcon> icons;
+    for (int r = 0; r < count(); ++r)
+        icons.insert(item(r)->toolTip(), item(r)->icon());
+    clear();
+    QListWidgetItem *shown = nullptr;
+    for (const CatalogueRow &row : std::as_const(rows)) {
+        const QIcon kept = icons.value(row.filename);
+        QListWidgetItem *page = PageLabel::makeItem(row.id, row.filename,
+                                                    kept.isNull() ? PageLabel::thumbnail(row.filename) : kept,
+                                                    iconSize().width());
+        addItem(page);
+        if (row.filename == shownFile)
+            shown = page;
+    }
+    emit setMyCurrentIndex(shown);
 }
 
 void QMyListWidget::mouseReleaseEvent(QMouseEvent *event)
 {
+    // A press ends here: its items may be deleted before the next press.
+    m_dragItems.clear();
+    m_dragItem = nullptr;
+    m_dragEnabled = false;
     const QPoint pos = event->position().toPoint();
     if (itemAt(pos) || event->button() == Qt::LeftButton)
         QListWidget::mouseReleaseEvent(event);
@@ -86,22 +138,34 @@ void QMyListWidget::mouseReleaseEvent(QMouseEvent *event)
         emit myMouseReleaseEvent(pos);
 }
 
+// Only a reorder of this list's own pages may drop here; anything dragged in
+// from another program is refused.
 void QMyListWidget::dragEnterEvent(QDragEnterEvent *event)
 {
+    if (!m_dragging) {
+        event->ignore();
+        return;
+    }
     event->setDropAction(Qt::MoveAction);
     event->accept();
 }
 
 void QMyListWidget::dragMoveEvent(QDragMoveEvent *event)
 {
+    if (!m_dragging) {
+        event->ignore();
+        return;
+    }
     event->setDropAction(Qt::MoveAction);
     event->accept();
 }
 
 void QMyListWidget::dropEvent(QDropEvent *event)
 {
-    if (m_dragItems.isEmpty() || !m_dragEnabled)
+    if (!m_dragging || m_dragItems.isEmpty() || !m_dragEnabled) {
+        event->ignore();
         return;
+    }
     emit isbusiness(true);
     QListWidgetItem *target = itemAt(event->position().toPoint());
     const int targetRow = target ? row(target) : -1;
@@ -130,7 +194,7 @@ bool QMyListWidget::successToChangeOrder()
         return false;
     QList<CatalogueRow> ordered;
     for (int r = 0; r < count(); ++r) {
-        const int id = pageNumber(item(r));
+        const int id = PageLabel::number(item(r));
         const auto found = std::find_if(rows.cbegin(), rows.cend(), [id](const CatalogueRow &c) { return c.id == id; });
         if (found == rows.cend())
             return false;
@@ -139,7 +203,6 @@ bool QMyListWidget::successToChangeOrder()
     // One transaction: a failure leaves the old order and labels intact.
     if (!catalogue.rebuild(ordered))
         return false;
-    for (int r = 0; r < count(); ++r)
-        item(r)->setText(QString::asprintf("%05d", r + 1));
+    PageLabel::relabel(this);
     return true;
 }

@@ -2,6 +2,7 @@
 #define QMYLISTWIDGET_H
 
 #include <QList>
+#include <QStringList>
 #include <QListWidget>
 #include <QPoint>
 
@@ -39,12 +40,17 @@ protected:
     void dropEvent(QDropEvent *event) override;
 
 private:
+    // Puts the list back in the catalogue's order after a failed rewrite.
+    void restoreOrder(const QStringList &before, const QString &shownFile);
+
     bool m_dragEnabled = false;
     QPoint m_dragPoint;
     QList<QListWidgetItem *> m_dragItems;
     QListWidgetItem *m_currentIndex = nullptr;
     QListWidgetItem *m_dragItem = nullptr;
     DragRunner m_dragRunner;
+    // Set while this list's own drag runs: only that drag may drop here.
+    bool m_dragging = false;
 };
 
 #endif

@@ -42,14 +42,11 @@ class WaitingDialog;
 class TessaroMainwindow : public QMainWindow
 {
     Q_OBJECT
-    friend class TestExport;
-    friend class TestMainWindow;
-    friend class TestPageList;
-    friend class TestScanJob;
-    friend class TestPageEdits;
-    friend class TestSplitMerge;
 
 public:
+    // The tests' one way to inside state; they define it.
+    struct TestAccess;
+
     explicit TessaroMainwindow(QWidget *parent = nullptr);
     ~TessaroMainwindow() override;
 

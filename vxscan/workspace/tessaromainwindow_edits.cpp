@@ -2,6 +2,7 @@
 #include "tessaromainwindow.h"
 
 #include "pageedits.h"
+#include "pagelabel.h"
 #include "picturebox.h"
 #include "tessaroglobals.h"
 #include "ui_tessaromainwindow.h"
@@ -9,7 +10,6 @@
 
 #include <QEventLoop>
 #include <QFile>
-#include <QImageReader>
 #include <QMessageBox>
 #include <QThread>
 #include <QTimer>
@@ -18,18 +18,6 @@ namespace {
 
 // The busy note appears only for work that the user would notice.
 constexpr int kBusyNoteDelayMs = 300;
-
-// A list thumbnail of the given height, decoded at that size.
-QIcon pageIcon(const QString &file, int height)
-{
-    QImageReader reader(file);
-    const QSize size = reader.size();
-    if (size.width() <= 0 || size.height() <= 0)
-        return QIcon();
-    reader.setScaledSize(QSize(qMax(1, height * size.width() / size.height()), height));
-    const QImage image = reader.read();
-    return image.isNull() ? QIcon() : QIcon(QPixmap::fromImage(image));
-}
 
 } // namespace
 
@@ -273,5 +261,5 @@ void TessaroMainwindow::on_save_triggered()
         action->setEnabled(false);
     // After a drop outside the list no item is current.
     if (m_currentItem)
-        m_currentItem->setIcon(pageIcon(itemname, 100));
+        m_currentItem->setIcon(PageLabel::thumbnail(itemname, 100));
 }

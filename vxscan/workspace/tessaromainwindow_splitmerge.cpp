@@ -3,11 +3,11 @@
 
 #include "pagecatalogue.h"
 #include "pageedits.h"
+#include "pagelabel.h"
 #include "picturebox.h"
 #include "ui_tessaromainwindow.h"
 
 #include <QFile>
-#include <QImageReader>
 #include <QMessageBox>
 
 #include <utility>
@@ -158,17 +158,13 @@ void TessaroMainwindow::mergeSelected(int option)
     }
     QListWidgetItem *first = items.at(0);
     QListWidgetItem *second = items.at(1);
-    if (second->text().toInt(nullptr, 10) < first->text().toInt(nullptr, 10))
+    if (PageLabel::number(second) < PageLabel::number(first))
         std::swap(first, second);
 
     // A page that was not written over keeps its partner.
     if (MergeImage(first->toolTip(), second->toolTip(), option) != 1)
         return;
-    QImageReader reader(first->toolTip());
-    const QSize size = reader.size();
-    if (size.height() > 0)
-        reader.setScaledSize(QSize(qMax(1, 100 * size.width() / size.height()), 100));
-    first->setIcon(scaledIcon(reader.read(), 100));
+    first->setIcon(PageLabel::thumbnail(first->toolTip(), 100));
     mSplitImage = false;
     DeleteImage(second);
 }

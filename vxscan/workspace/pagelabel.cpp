@@ -1,0 +1,52 @@
+#include "pagelabel.h"
+
+#include <QImage>
+#include <QImageReader>
+#include <QListWidget>
+#include <QPixmap>
+
+namespace PageLabel {
+
+QString text(int id)
+{
+    return QString::asprintf("%05d", id);
+}
+
+int number(const QListWidgetItem *item)
+{
+    return item->text().toInt(nullptr, 10);
+}
+
+QListWidgetItem *makeItem(int id, const QString &file, const QIcon &icon, int side)
+{
+    auto *item = new QListWidgetItem;
+    item->setIcon(icon);
+    item->setText(text(id));
+    item->setTextAlignment(Qt::AlignCenter);
+    item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemIsDragEnabled);
+    item->setToolTip(file);
+    item->setSizeHint(QSize(side, side));
+    return item;
+}
+
+void relabel(QListWidget *list)
+{
+    for (int r = 0; r < list->count(); ++r)
+        list->item(r)->setText(text(r + 1));
+}
+
+// Decoded at thumbnail size: a 300-dpi page is never decoded whole for its
+// icon.
+QIcon thumbnail(const QString &file, int height)
+{
+    QImageReader reader(file);
+    const QSize size = reader.size();
+    if (size.width() <= 0 || size.height() <= 0)
+        return QIcon();
+    const double ratio = double(size.width()) / size.height();
+    reader.setScaledSize(QSize(qMax(1, int(ratio * height)), height));
+    const QImage image = reader.read();
+    return image.isNull() ? QIcon() : QIcon(QPixmap::fromImage(image));
+}
+
+} // namespace PageLabel

@@ -1,0 +1,34 @@
+#ifndef PAGELABEL_H
+#define PAGELABEL_H
+
+#include <QIcon>
+#include <QString>
+
+class QListWidget;
+class QListWidgetItem;
+
+// How a page shows in the page list: its label is its catalogue id written
+// with five digits, its tooltip the page file. Every place that makes,
+// identifies or renumbers a page item goes through here.
+namespace PageLabel {
+
+// "%05d" of the id: 12 gives "00012".
+QString text(int id);
+
+// The id an item's label stands for (base-10 reading of the label).
+int number(const QListWidgetItem *item);
+
+// A page item for the list: label, tooltip, centred text, selectable,
+// enabled and drag-enabled, a square size hint of the given side.
+QListWidgetItem *makeItem(int id, const QString &file, const QIcon &icon, int side);
+
+// Labels every item with its position: row r gets text(r + 1).
+void relabel(QListWidget *list);
+
+// The page file decoded at the given height with its aspect kept; an
+// empty icon when the file cannot be read.
+QIcon thumbnail(const QString &file, int height = 100);
+
+} // namespace PageLabel
+
+#endif

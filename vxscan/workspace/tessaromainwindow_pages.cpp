@@ -1,0 +1,248 @@
+// The page list: adding, showing, deleting and clearing pages.
+#include "tessaromainwindow.h"
+
+#include "pagecatalogue.h"
+#include "pagelabel.h"
+#include "picturebox.h"
+#include "tessaroglobals.h"
+#include "ui_tessaromainwindow.h"
+#include "userlog.h"
+
+#include <QCursor>
+#include <QFile>
+#include <QFileInfo>
+#include <QMenu>
+#include <QMessageBox>
+#include <QSet>
+#include <QStatusBar>
+
+#include <algorithm>
+
+QListWidgetItem *TessaroMainwindow::addPageItem(int index, const QString &filename)
+{
+    const QIcon kept = m_keptIcons.value(filename);
+    QListWidgetItem *item = PageLabel::makeItem(index, filename, kept.isNull() ? PageLabel::thumbnail(filename) : kept,
+                                                ui->listWidget->iconSize().width());
+    ui->listWidget->insertItem(index, item);
+    return item;
+}
+
+void TessaroMainwindow::add_listweight(int index, QString filename, bool firstimage)
+{
+    QListWidgetItem *item = addPageItem(index, filename);
+    if (mSplitImage) {
+        PageLabel::relabel(ui->listWidget);
+        return;
+    }
+    if (firstimage) {
+        ui->listWidget->setCurrentItem(item, QItemSelectionModel::ClearAndSelect);
+        m_currentItem = item;
+        mCurrentItem = 0;
+        on_listWidget_itemClicked(item);
+    }
+}
+
+void TessaroMainwindow::on_listWidget_itemClicked(QListWidgetItem *item)
+{
+    if (!item)
+        return;
+    // The label is the catalogue id, even while a reorder moves rows.
+    const int pos = PageLabel::number(item);
+    if (pos == mCurrentItem) {
+        statusBar()->showMessage(m_imageinfo);
+        return;
+    }
+    mCurrentItem = pos;
+    m_currentItem = ui->listWidget->currentItem();
+
+    PageCatalogue catalogue;
+    CatalogueRow row;
+    const bool listed = catalogue.open() && catalogue.pageById(pos, &row);
+    catalogue.close();
+    // Never fall back on the previous page: the item names its own file.
+    itemname = listed ? row.filename : item->toolTip();
+    mCurrentfile = itemname;
+
+    const QImage image(itemname);
+    if (listed)
+        m_resolution_img = QString::number(row.resolution);
+    else
+        m_resolution_img = image.isNull() ? QString() : QString::number(qRound(image.dotsPerMeterX() * 0.0254));
+    const QFileInfo info(itemname);
+    const qint64 size = info.exists() ? info.size() : 0;
+    const QByteArray name = info.fileName().toUtf8();
+    const QByteArray resolution = m_resolution_img.toUtf8();
+    if (size > 1000000)
+        m_imageinfo = QString::asprintf(image_info_MB, name.constData(), image.width(), image.height(),
+                                        resolution.constData(), size / 1000000.0, int(size));
+    else
+        m_imageinfo = QString::asprintf(image_info_KB, name.constData(), image.width(), image.height(),
+                                        resolution.constData(), size / 1000.0, int(size));
+    statusBar()->showMessage(m_imageinfo, 3000000);
+    picturebox->setImage(image);
+
+    for (QAction *action : {ui->transfer_left, ui->transfer_right, ui->action_merge_lr, ui->action_merge_tb,
+                            ui->action_split_lr, ui->action_split_tb})
+        action->setEnabled(true);
+    if (image.depth() != 1) {
+        for (QAction *action : {ui->brightness_set, ui->contrast_set, ui->gamma, ui->sharpen, ui->hot_pixel})
+            action->setEnabled(true);
+    }
+    for (QAction *action : {ui->ripewight, ui->action_cut, ui->correct, ui->clearblackline})
+        action->setEnabled(true);
+    for (QAction *action : {ui->save, ui->undo, ui->redo})
+        action->setEnabled(false);
+    ui->view_edit->setEnabled(true);
+    redolist.clear();
+    undolist.clear();
+}
+
+void TessaroMainwindow::listWidget_customContextMenuRequested(QPoint pos)
+{
+    const bool enable = ui->listWidget->itemAt(pos) || mCurrentItem != 0;
+    for (QAction *action : {m_deleteSeeds, m_clearSeeds, m_saveimageas})
+        action->setEnabled(enable);
+    m_popMenu->exec(QCursor::pos());
+}
+
+void TessaroMainwindow::setListWidgetCurrentIndex(QListWidgetItem *item)
+{
+    // A drag dropped outside the list hands over no item.
+    if (!item)
+        return;
+    ui->listWidget->setCurrentItem(item);
+    mCurrentItem = 0;
+    on_listWidget_itemClicked(item);
+}
+
+void TessaroMainwindow::deleteImage()
+{
+    if (ui->listWidget->currentItem() && !ui->listWidget->selectedItems().isEmpty()) {
+        if (QMessageBox::question(nullptr, tr("删除提示"), tr("是否删除选中的图片"),
+                                  QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes)
+            == QMessageBox::Yes)
+            DeleteImage(nullptr);
+    } else {
+        QMessageBox::information(nullptr, tr("提示"), tr("请选择需要删除的图片"));
+    }
+}
+
+void TessaroMainwindow::clearImageList()
+{
+    if (ui->listWidget->count() > 0) {
+        if (QMessageBox::question(nullptr, tr("清空提示"), tr("是否清空列表"), QMessageBox::Yes | QMessageBox::No,
+                                  QMessageBox::Yes)
+            == QMessageBox::Yes)
+            ClearList();
+    } else {
+        QMessageBox::information(nullptr, tr("提示"), tr("列表已为空"));
+    }
+}
+
+void TessaroMainwindow::DeleteImage(QListWidgetItem *item)
+{
+    QList<QListWidgetItem *> pages;
+    int showId = 1;
+    if (item) {
+        pages = {item};
+        showId = ui->listWidget->row(item);
+    } else {
+        pages = ui->listWidget->selectedItems();
+        std::sort(pages.begin(), pages.end(),
+                  [](QListWidgetItem *a, QListWidgetItem *b) { return PageLabel::number(a) < PageLabel::number(b); });
+    }
+    if (pages.isEmpty())
+        return;
+
+    QSet<int> doomed;
+    QStringList doomedFiles;
+    for (QListWidgetItem *page : std::as_const(pages)) {
+        doomed.insert(PageLabel::number(page));
+        doomedFiles.append(page->toolTip());
+    }
+
+    // The rows go and the rest are renumbered in one transaction; the files
+    // go only once it has committed, so a failure loses nothing.
+    PageCatalogue catalogue;
+    QList<CatalogueRow> rows;
+    if (!catalogue.open() || !catalogue.allRows(&rows)) {
+        QMessageBox::warning(nullptr, tr("提示"), tr("删除图片失败，请稍后重试"));
+        return;
+    }
+    QList<CatalogueRow> kept;
+    for (const CatalogueRow &row : std::as_const(rows))
+        if (!doomed.contains(row.id))
+            kept.append(row);
+    if (!catalogue.rebuild(kept)) {
+        QMessageBox::warning(nullptr, tr("提示"), tr("删除图片失败，请稍后重试"));
+        return;
+    }
+    catalogue.close();
+    for (const QString &file : std::as_const(doomedFiles))
+        if (QFile::exists(file))
+            QFile::remove(file);
+
+    for (int r = 0; r < ui->listWidget->count(); ++r) {
+        QListWidgetItem *old = ui->listWidget->item(r);
+        m_keptIcons.insert(old->toolTip(), old->icon());
+    }
+    ui->listWidget->clear();
+    m_currentItem = nullptr;
+    mCurrentItem = 0;
+    for (int i = 0; i < kept.size(); ++i)
+        add_listweight(i + 1, kept.at(i).filename, i + 1 == showId);
+    m_keptIcons.clear();
+    if (kept.isEmpty()) {
+        picturebox->clearpaint();
+        disablePageActions();
+        forgetShownPage();
+    }
+}
+
+void TessaroMainwindow::ClearList()
+{
+    ui->listWidget->clear();
+    m_currentItem = nullptr;
+    picturebox->clearpaint();
+
+    PageCatalogue catalogue;
+    QStringList files;
+    if (catalogue.open())
+        catalogue.allFilenames(&files);
+    mCurrentItem = 0;
+    for (const QString &file : std::as_const(files)) {
+        if (QFile::exists(file)) {
+            appendUserLog(QStringLiteral("删除扫描件：") + file);
+            QFile::remove(file);
+        }
+    }
+    disablePageActions();
+    forgetShownPage();
+    catalogue.close();
+    PageCatalogue::removeFile();
+}
+
+void TessaroMainwindow::disablePageActions()
+{
+    for (QAction *action : {ui->transfer_left, ui->transfer_right, ui->action_merge_lr, ui->action_merge_tb,
+                            ui->action_split_lr, ui->action_split_tb, ui->brightness_set, ui->contrast_set,
+                            ui->gamma, ui->sharpen, ui->hot_pixel, ui->ripewight, ui->action_cut, ui->correct,
+                            ui->clearblackline})
+        action->setEnabled(false);
+}
+
+// With no page left, nothing may be saved over a deleted file.
+void TessaroMainwindow::forgetShownPage()
+{
+    for (QAction *action : {ui->save, ui->undo, ui->redo})
+        action->setEnabled(false);
+    undolist.clear();
+    redolist.clear();
+    itemname.clear();
+    mCurrentfile.clear();
+    m_imageinfo.clear();
+    statusBar()->clearMessage();
+}
+
+void TessaroMainwindow::setzoomdisabled(int) {}
+void TessaroMainwindow::save_file_triggered() {}
