@@ -27,6 +27,7 @@ private slots:
     void splitThirdOfFive();
     void splitRefused_data();
     void splitRefused();
+    void splitWaitsForPendingEdit();
     void splitFileName_data();
     void splitFileName();
     void mergeTwoPages_data();
@@ -224,6 +225,50 @@ void TestSplitMerge::splitRefused()
     QVERIFY(folderContents() == files);
     QCOMPARE(catalogueRows(), rows);
     QCOMPARE(labels(), QStringList({"00001", "00002", "00003"}));
+}
+
+// A split line armed before an edit must not cut the working copy: its new
+// piece would land in the cache folder with a catalogue row of its own.
+void TestSplitMerge::splitWaitsForPendingEdit()
+{
+    const QStringList files = scanPages(QList<PageSpec>(3, PageSpec{24, QSize(12, 8)}));
+    m_window->setListWidgetCurrentIndex(item(1));
+    const auto pages = folderContents();
+    const QStringList rows = catalogueRows();
+    auto unchanged = [&] {
+        QVERIFY(folderContents() == pages);
+        QCOMPARE(catalogueRows(), rows);
+        QCOMPARE(labels(), QStringList({"00001", "00002", "00003"}));
+        QCOMPARE(QDir(workingCopyFolder()).entryList({"*-001*"}, QDir::Files), QStringList());
+    };
+
+    m_window->on_action_split_tb_triggered();
+    m_window->on_transfer_left_triggered();
+    QVERIFY(m_window->itemname != files.at(1));
+
+    // The armed line is gone: a gesture over the page splits nothing.
+    QSignalSpy splitPoints(m_window->picturebox, &PictureBox::selected_split_point);
+    PictureBox *view = m_window->picturebox;
+    const QPoint centre = view->rect().center();
+    QTest::mousePress(view, Qt::LeftButton, {}, centre);
+    QTest::mouseMove(view, centre + QPoint(3, 2));
+    QTest::mouseRelease(view, Qt::LeftButton, {}, centre + QPoint(3, 2));
+    QCOMPARE(splitPoints.size(), 0);
+
+    // A split point reaching the window anyway is ignored, also after undo
+    // back to the page while the working copy can still be redone.
+    m_window->getselectedSplitPoint(QPoint(0, 4), 1);
+    unchanged();
+    m_window->on_undo_triggered();
+    QCOMPARE(m_window->itemname, files.at(1));
+    m_window->getselectedSplitPoint(QPoint(0, 4), 1);
+    unchanged();
+
+    // Once the edit is settled the page splits again.
+    m_window->on_save_triggered();
+    m_window->getselectedSplitPoint(QPoint(0, 4), 1);
+    QCOMPARE(labels(), QStringList({"00001", "00002", "00003", "00004"}));
+    QCOMPARE(tooltips().at(2), QString("page-2-001.bmp"));
 }
 
 void TestSplitMerge::splitFileName_data()

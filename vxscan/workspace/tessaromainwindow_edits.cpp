@@ -54,6 +54,8 @@ void TessaroMainwindow::commitEdit(QString source, QString copy, const QImage &s
     redolist.append(copy);
     itemname = copy;
     picturebox->setImage(shown);
+    // A split line armed before this edit would cut the working copy.
+    picturebox->setSplitImage(0);
     for (QAction *action : {ui->action_merge_lr, ui->action_merge_tb, ui->action_split_lr, ui->action_split_tb})
         action->setEnabled(false);
     ui->save->setEnabled(true);

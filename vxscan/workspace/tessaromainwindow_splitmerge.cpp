@@ -75,6 +75,10 @@ int TessaroMainwindow::SplitImage(const QString &filename, int pos, int option)
     if (option != 1 && option != 2)
         return -1;
     const QString page = filename;
+    // Only the page file itself is split, and only with no edit pending: a
+    // working copy split here would put a catalogue row into the cache.
+    if (page != mCurrentfile || !ui->action_split_tb->isEnabled())
+        return 0;
 
     // Without its catalogue row the new page could not be numbered.
     QList<CatalogueRow> oldRows;
