@@ -14,6 +14,7 @@
 #include "cscanthread.h"
 #include "jpegpagewriter.h"
 #include "pagecatalogue.h"
+#include "pagehandoff.h"
 #include "scanstate.h"
 #include "selectfromatoutput.h"
 #include "tessaroglobals.h"
@@ -31,6 +32,7 @@
 #include <QSemaphore>
 #include <QListWidget>
 #include <QMessageBox>
+#include <QMutex>
 #include <QPainter>
 #include <QProcess>
 #include <QRegularExpression>
@@ -42,6 +44,7 @@
 #include <sane/sane.h>
 
 #include <cstdio>
+#include <sched.h>
 
 namespace {
 
@@ -113,26 +116,43 @@ void configure(SANE_Handle h)
     setOption(h, "br-y", &y1);
 }
 
-int runScan(int pages)
+// CPUs this process may run on (taskset narrows them).
+int coresAvailable()
 {
-    QTemporaryDir root;
-    prepareScanner(root.path(), pages);
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    return sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : QThread::idealThreadCount();
+}
+
+// One engine job of the given pages into outDir; the seconds it took, or a
+// negative value when the scanner cannot be opened.
+double scanJob(const QString &root, const QString &outDir, int pages, QStringList *files)
+{
+    prepareScanner(root, pages);
     sane_init(nullptr, nullptr);
     if (sane_open("fakescan:docscan", &device) != SANE_STATUS_GOOD) {
         out << "cannot open the fake scanner (is LD_LIBRARY_PATH set?)\n";
-        return 1;
+        return -1;
     }
     configure(device);
     current_model = QStringLiteral("DemoScan 100");
     current_name = QStringLiteral("fakescan:docscan");
-    const QString outDir = root.path() + "/home/vx-scan-image/";
     QDir().mkpath(outDir);
 
     CScanThread scanner;
     CSaveImageThread writer;
-    int written = 0;
-    QObject::connect(&writer, &CSaveImageThread::scanAPage, &writer, [&written](int, QString, bool) { ++written; },
+    QMutex lock;
+    QStringList written;
+    QObject::connect(&writer, &CSaveImageThread::scanAPage, &writer,
+                     [&](int, QString file, bool) {
+                         QMutexLocker l(&lock);
+                         written << file;
+                     },
                      Qt::DirectConnection);
+    auto count = [&] {
+        QMutexLocker l(&lock);
+        return int(written.size());
+    };
     scanner.start();
     sem_init(&mutex_save, 0, 0);
     writer.start();
@@ -149,7 +169,7 @@ int runScan(int pages)
         QThread::msleep(1);
     scanner.startJob();
     QThread::msleep(5);
-    while (!scanner.isIdle() || written < pages) {
+    while (!scanner.isIdle() || count() < pages) {
         QCoreApplication::processEvents();
         QThread::msleep(2);
         if (timer.elapsed() > 600000)
@@ -163,13 +183,30 @@ int runScan(int pages)
     sane_close(device);
     device = nullptr;
     sane_exit();
+    if (files)
+        *files = written;
+    return seconds;
+}
 
-    out << QStringLiteral("pages %1 seconds %2 pages_per_second %3 ms_per_page %4 peak_kb %5\n")
+int runScan(int pages)
+{
+    QTemporaryDir root;
+    QStringList files;
+    const double seconds = scanJob(root.path(), root.path() + "/home/vx-scan-image/", pages, &files);
+    if (seconds < 0)
+        return 1;
+    const int written = int(files.size());
+    out << QStringLiteral("pages %1 seconds %2 pages_per_second %3 ms_per_page %4 peak_kb %5 in_flight %6 "
+                          "in_flight_mb %7 budget_mb %8 cores %9\n")
                .arg(written)
                .arg(seconds, 0, 'f', 2)
                .arg(written / seconds, 0, 'f', 2)
                .arg(seconds * 1000 / qMax(1, written), 0, 'f', 1)
-               .arg(peakKb());
+               .arg(peakKb())
+               .arg(PageHandOff::peakPages())
+               .arg(PageHandOff::peakBytes() >> 20)
+               .arg(PageHandOff::budget() >> 20)
+               .arg(coresAvailable());
     return written == pages ? 0 : 1;
 }
 
@@ -196,11 +233,15 @@ double runScanimage(const QString &self, int pages)
     return timer.nsecsElapsed() / 1e9;
 }
 
-QMap<QString, QString> childFigures(const QString &self, const QStringList &args)
+// Runs this program again with args, on the given CPUs when pin is set.
+QMap<QString, QString> childFigures(const QString &self, const QStringList &args, const QString &pin = QString())
 {
     QProcess child;
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    child.start(self, args);
+    if (pin.isEmpty())
+        child.start(self, args);
+    else
+        child.start(QStringLiteral("taskset"), QStringList{QStringLiteral("-c"), pin, self} + args);
     child.waitForFinished(900000);
     QMap<QString, QString> figures;
     const QStringList words = QString::fromUtf8(child.readAllStandardOutput()).split(QRegularExpression("\\s+"),
@@ -222,36 +263,21 @@ QIcon naiveThumbnail(const QString &file)
 int runPageList(int pages)
 {
     QTemporaryDir root;
-    prepareScanner(root.path(), 1);
     const QString outDir = root.path() + "/home/out";
     QDir().mkpath(outDir);
 
-    // One A4 page at 300 dpi, copied: writing 500 distinct JPEGs would time
-    // the encoder, not the list.
-    QImage page(2480, 3508, QImage::Format_RGB888);
-    page.fill(Qt::white);
-    {
-        QPainter painter(&page);
-        painter.fillRect(200, 200, 2080, 180, QColor(30, 60, 140));
-        for (int y = 500; y < 3300; y += 60)
-            painter.fillRect(200, y, 1200 + (y * 37) % 880, 24, Qt::black);
-    }
-    const QString first = outDir + "/page-00001.jpg";
-    page.save(first, "JPEG", 75);
-
+    // Pages as the fake scanner makes them, through the engine: each one
+    // different, about 540 KB of JPEG.
+    QStringList files;
+    if (scanJob(root.path(), outDir, pages + 1, &files) < 0 || files.size() != pages + 1)
+        return 1;
+    PageCatalogue::removeFile();
     PageCatalogue::ensureFolder();
     PageCatalogue catalogue;
     catalogue.open();
     catalogue.createTable();
-    QStringList files;
-    for (int i = 1; i <= pages + 1; ++i) {
-        const QString file = QString::asprintf("%s/page-%05d.jpg", qPrintable(outDir), i);
-        if (i > 1)
-            QFile::copy(first, file);
-        files << file;
-        if (i <= pages)
-            catalogue.insertPage(outDir, file, QStringLiteral("jpg"), 300);
-    }
+    for (int i = 0; i < pages; ++i)
+        catalogue.insertPage(outDir, files.at(i), QStringLiteral("jpg"), 300);
     catalogue.close();
 
     TessaroMainwindow window;
@@ -489,26 +515,34 @@ int main(int argc, char *argv[])
     const int pages = args.size() > 1 ? args.at(1).toInt() : 50;
     out << "== scan road: " << pages << " pages of A4, 300 dpi, colour, JPEG ==\n";
     out.flush();
-    const auto engine = childFigures(self, {QStringLiteral("scan"), QString::number(pages)});
-    const double ours = engine.value(QStringLiteral("seconds")).toDouble();
-    out << "vxScan engine: " << engine.value("pages_per_second") << " pages/s, " << engine.value("ms_per_page")
-        << " ms/page, peak " << engine.value("peak_kb").toLong() / 1024 << " MB\n";
     const double theirs = runScanimage(self, pages);
-    if (theirs > 0) {
+    if (theirs > 0)
         out << "scanimage --batch --format=jpeg: " << QString::number(pages / theirs, 'f', 2) << " pages/s, "
             << QString::number(theirs * 1000 / pages, 'f', 1) << " ms/page\n";
-        out << "throughput ratio (vxScan / scanimage): " << QString::number(theirs / ours, 'f', 2) << "\n";
-    } else {
+    else
         out << "scanimage not found or failed (Debian package sane-utils)\n";
+    // Unpinned, then on 4 cores and on 1 core (taskset, util-linux).
+    for (const QString &pin : {QString(), QStringLiteral("0-3"), QStringLiteral("0")}) {
+        const auto engine = childFigures(self, {QStringLiteral("scan"), QString::number(pages)}, pin);
+        const double ours = engine.value(QStringLiteral("seconds")).toDouble();
+        out << "vxScan engine on " << engine.value("cores") << " cores: " << engine.value("pages_per_second")
+            << " pages/s, " << engine.value("ms_per_page") << " ms/page, peak " << engine.value("peak_kb").toLong() / 1024
+            << " MB, pages in flight " << engine.value("in_flight") << " (" << engine.value("in_flight_mb")
+            << " MB of a " << engine.value("budget_mb") << " MB budget)";
+        if (theirs > 0 && ours > 0)
+            out << ", ratio to scanimage " << QString::number(theirs / ours, 'f', 2);
+        out << "\n";
+        out.flush();
     }
-    out.flush();
 
     out << "== peak memory: 20 against 200 pages ==\n";
     out.flush();
-    const long small = childFigures(self, {"scan", "20"}).value("peak_kb").toLong();
-    const long large = childFigures(self, {"scan", "200"}).value("peak_kb").toLong();
-    out << "20 pages: " << small / 1024 << " MB, 200 pages: " << large / 1024 << " MB, growth "
-        << (large - small) / 1024 << " MB\n";
+    const auto small = childFigures(self, {"scan", "20"});
+    const auto large = childFigures(self, {"scan", "200"});
+    const long smallKb = small.value("peak_kb").toLong(), largeKb = large.value("peak_kb").toLong();
+    out << "20 pages: " << smallKb / 1024 << " MB (" << small.value("in_flight") << " in flight), 200 pages: "
+        << largeKb / 1024 << " MB (" << large.value("in_flight") << " in flight), growth "
+        << (largeKb - smallKb) / 1024 << " MB\n";
     out.flush();
 
     out << "== page list: 500 pages of A4, 300 dpi, colour ==\n";

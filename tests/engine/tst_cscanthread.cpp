@@ -114,6 +114,8 @@ public:
         QObject::connect(t, &CScanThread::sign_convertFailed, t, [this](QString m) { add("convert_failed:" + m); },
                          Qt::DirectConnection);
         on(&CScanThread::sign_invalid_path, "invalid_path");
+        QObject::connect(t, &CScanThread::sign_catalogue_failed, t,
+                         [this](const QString &m) { add("catalogue_failed:" + m); }, Qt::DirectConnection);
         on(&CScanThread::sane_status_unsupported, "unsupported");
         on(&CScanThread::sane_status_cancelled, "cancelled");
         on(&CScanThread::sane_status_device_busy, "device_busy");
@@ -529,6 +531,17 @@ void TestScanThread::jobStartGuards()
         m_file_path = sandbox.home() + "/file/out";
         QVERIFY(runJob(t));
         QCOMPARE(rec.take(), QStringList{"invalid_path"});
+
+        // No catalogue (HOME unset): only its notice; the thread stays idle
+        // for the next job.
+        const QByteArray home = qgetenv("HOME");
+        qunsetenv("HOME");
+        m_file_path = sandbox.home() + "/out";
+        QVERIFY(runJob(t));
+        QCOMPARE(rec.take(), QStringList{"catalogue_failed:无法打开或创建扫描记录文件：/scan-image/scanimage.db\n"
+                                         "请检查主目录（HOME）是否存在并可写入"});
+        QVERIFY(t.isIdle());
+        qputenv("HOME", home);
 
         // A cancel request before the first page: no page, no countdown.
         m_file_path = sandbox.home() + "/out";

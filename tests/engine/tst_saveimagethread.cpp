@@ -15,6 +15,7 @@
 
 #include <sqlite3.h>
 
+#include <atomic>
 #include <ctime>
 #include <memory>
 #include <vector>
@@ -475,14 +476,29 @@ void TestSaveImageThread::failedWriteLeavesNoTrace_data()
 {
     QTest::addColumn<QString>("folder");
     QTest::addColumn<int>("depth");
-    QTest::newRow("missing folder") << "/out/missing/folder" << 8;
-    QTest::newRow("16-bit frame") << "" << 16;
+    QTest::addColumn<bool>("writeFails"); // the file was written, then the write failed
+    QTest::newRow("missing folder") << "/out/missing/folder" << 8 << false;
+    QTest::newRow("16-bit frame") << "" << 16 << false;
+    QTest::newRow("write fails at the end") << "" << 8 << true;
 }
 
 void TestSaveImageThread::failedWriteLeavesNoTrace()
 {
     QFETCH(QString, folder);
     QFETCH(int, depth);
+    QFETCH(bool, writeFails);
+    if (writeFails) {
+        // The hook is read by the encoders when they start.
+        m_writer.reset();
+        sem_init(&mutex_save, 0, 0);
+        m_writer.reset(new CSaveImageThread);
+        m_writer->setEncoderHook([calls = std::make_shared<std::atomic<int>>(0)](int) { return ++*calls > 1; });
+        m_pages.reset(new QSignalSpy(m_writer.get(), &CSaveImageThread::scanAPage));
+        m_progress.reset(new QSignalSpy(m_writer.get(), &CSaveImageThread::sign_scanProgress));
+        m_failures.reset(new QSignalSpy(m_writer.get(), &CSaveImageThread::sign_saveFailed));
+        m_writer->SetFilenameFormat(QStringLiteral("IMAGE"), QStringLiteral("yyyyMMdd"), false, false, 4, false);
+        m_writer->start();
+    }
     const QString dir = folder.isEmpty() ? outDir() : m_sandbox->root() + folder;
     m_writer->SetImageConfig(false, 1.0f, PLX_IMAGE_FORMAT_JPG, dir, 3, 300, 0, false, 0, 0, 0);
 
@@ -495,6 +511,8 @@ void TestSaveImageThread::failedWriteLeavesNoTrace()
     QCOMPARE(m_failures->count(), 1);
     const QString message = m_failures->at(0).at(0).toString();
     QVERIFY2(message.startsWith(QStringLiteral("扫描件保存失败：") + dir + u'/'), qPrintable(message));
+    // No broken file under the page's name nor a temporary one beside it.
+    QCOMPARE(QDir(outDir()).entryList(QDir::Files | QDir::Hidden), QStringList());
 
     // The next good page takes the number of the lost one.
     configure(PLX_IMAGE_FORMAT_JPG, 300);
@@ -503,6 +521,7 @@ void TestSaveImageThread::failedWriteLeavesNoTrace()
     QCOMPARE(m_pages->at(0).at(0).toInt(), 1);
     QCOMPARE(rows().size(), 1);
     QCOMPARE(rows().first().id, 1);
+    QCOMPARE(QDir(outDir()).entryList(QDir::Files | QDir::Hidden), QStringList{"IMAGE-0001.jpg"});
 }
 
 void TestSaveImageThread::busyCatalogueKeepsThePage()
@@ -529,9 +548,9 @@ void TestSaveImageThread::busyCatalogueKeepsThePage()
     data = page.data();
     totalsize = int(page.size());
     sem_post(&mutex_save);
-    QTest::qWait(500);
+    // Longer than any other connection of the program waits.
+    QTest::qWait(6000);
     sqlite3_finalize(stmt);
-    sqlite3_close(db);
     timespec until{};
     clock_gettime(CLOCK_REALTIME, &until);
     until.tv_sec += 30;
@@ -540,6 +559,22 @@ void TestSaveImageThread::busyCatalogueKeepsThePage()
     QCOMPARE(m_pages->count(), 1);
     QCOMPARE(m_pages->at(0).at(0).toInt(), 2);
     QCOMPARE(rows().size(), 2);
+    QCOMPARE(m_failures->count(), 0);
+
+    // A row that cannot be added at all: the page stays on disk and the user
+    // is told which file the list lacks.
+    QCOMPARE(sqlite3_exec(db, "CREATE TRIGGER refuse BEFORE INSERT ON scanimage BEGIN SELECT RAISE(ABORT, 'no'); END;",
+                          nullptr, nullptr, nullptr),
+             SQLITE_OK);
+    sqlite3_close(db);
+    QVERIFY(handOver(SANE_FRAME_GRAY, 8, 8, 4, 8, page));
+    QCOMPARE(m_pages->count(), 1);
+    QCOMPARE(rows().size(), 2);
+    QCOMPARE(m_failures->count(), 1);
+    const QString kept = outDir() + QStringLiteral("/IMAGE-0003.jpg");
+    QCOMPARE(m_failures->at(0).at(0).toString(), QStringLiteral("扫描件已保存，但未能加入图片列表：") + kept);
+    QVERIFY(Loaded(kept).dib);
+    QVERIFY(m_sandbox->userLogLines().last().endsWith(kept + QStringLiteral("      状态：已保存")));
 }
 
 void TestSaveImageThread::stopWhileIdle()

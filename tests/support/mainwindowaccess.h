@@ -49,6 +49,7 @@ struct TessaroMainwindow::TestAccess
     void on_redo_triggered() { window->on_redo_triggered(); }
     void on_save_triggered() { window->on_save_triggered(); }
     void on_action_merge_lr_triggered() { window->on_action_merge_lr_triggered(); }
+    void on_action_split_tb_triggered() { window->on_action_split_tb_triggered(); }
     void on_action_merge_tb_triggered() { window->on_action_merge_tb_triggered(); }
     void on_correct_triggered() { window->on_correct_triggered(); }
     void on_brightness_set_triggered() { window->on_brightness_set_triggered(); }

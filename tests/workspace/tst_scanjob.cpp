@@ -26,6 +26,7 @@ private slots:
     void feederJobEndToEnd();
     void failedReopenStartsNothing();
     void closeWithStuckWorkerKeepsDevice();
+    void catalogueUnavailableShowsError();
 
 private:
     void closeWindow(TessaroMainwindow *window);
@@ -152,6 +153,38 @@ void TestScanJob::closeWithStuckWorkerKeepsDevice()
     sqlite3_close(db);
     QTRY_VERIFY_WITH_TIMEOUT(in.m_scanThread->isFinished(), 10000);
     QVERIFY(!sandbox.calls().contains("close"));
+}
+
+void TestScanJob::catalogueUnavailableShowsError()
+{
+    Q_INIT_RESOURCE(picture);
+    SaneSandbox sandbox({"fakescan"}, "device docscan | Pellion | DemoScan 100 | sheetfed scanner\nfeeder 3\n");
+    // The catalogue's folder cannot be made: a file has its name.
+    QFile blocker(sandbox.home() + "/scan-image");
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    sane_init(nullptr, nullptr);
+    QCOMPARE(sane_open("fakescan:docscan", &device), SANE_STATUS_GOOD);
+    auto *window = new TessaroMainwindow;
+    TessaroMainwindow::TestAccess in(window);
+    window->show();
+    window->getsetparam()->opendevice("fakescan:docscan", "DemoScan 100");
+    window->curdeviceinfo("fakescan:docscan", "DemoScan 100");
+
+    {
+        ModalAnswerer answerer;
+        answerer.press("OK");
+        in.ui->scan_action->trigger();
+        QTRY_COMPARE_WITH_TIMEOUT(answerer.seen().size(), 1, 10000);
+        QCOMPARE(answerer.seen().at(0).title, QString("错误"));
+        QCOMPARE(answerer.seen().at(0).text, "无法打开或创建扫描记录文件：" + sandbox.home()
+                                                 + "/scan-image/scanimage.db\n请检查主目录（HOME）是否存在并可写入");
+    }
+    QVERIFY(in.m_scanThread->isIdle());
+    QCOMPARE(in.ui->listWidget->count(), 0);
+    QVERIFY(sandbox.calls().filter(QRegularExpression("^start ")).isEmpty());
+
+    closeWindow(window);
 }
 
 QTEST_MAIN(TestScanJob)

@@ -242,13 +242,13 @@ void TestSplitMerge::splitWaitsForPendingEdit()
         QCOMPARE(QDir(workingCopyFolder()).entryList({"*-001*"}, QDir::Files), QStringList());
     };
 
-    m_window->on_action_split_tb_triggered();
-    m_window->on_transfer_left_triggered();
-    QVERIFY(m_window->itemname != files.at(1));
+    in->on_action_split_tb_triggered();
+    in->on_transfer_left_triggered();
+    QVERIFY(in->itemname != files.at(1));
 
     // The armed line is gone: a gesture over the page splits nothing.
-    QSignalSpy splitPoints(m_window->picturebox, &PictureBox::selected_split_point);
-    PictureBox *view = m_window->picturebox;
+    QSignalSpy splitPoints(in->picturebox, &PictureBox::selected_split_point);
+    PictureBox *view = in->picturebox;
     const QPoint centre = view->rect().center();
     QTest::mousePress(view, Qt::LeftButton, {}, centre);
     QTest::mouseMove(view, centre + QPoint(3, 2));
@@ -259,13 +259,13 @@ void TestSplitMerge::splitWaitsForPendingEdit()
     // back to the page while the working copy can still be redone.
     m_window->getselectedSplitPoint(QPoint(0, 4), 1);
     unchanged();
-    m_window->on_undo_triggered();
-    QCOMPARE(m_window->itemname, files.at(1));
+    in->on_undo_triggered();
+    QCOMPARE(in->itemname, files.at(1));
     m_window->getselectedSplitPoint(QPoint(0, 4), 1);
     unchanged();
 
     // Once the edit is settled the page splits again.
-    m_window->on_save_triggered();
+    in->on_save_triggered();
     m_window->getselectedSplitPoint(QPoint(0, 4), 1);
     QCOMPARE(labels(), QStringList({"00001", "00002", "00003", "00004"}));
     QCOMPARE(tooltips().at(2), QString("page-2-001.bmp"));

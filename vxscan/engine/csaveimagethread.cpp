@@ -2,14 +2,13 @@
 
 #include "jpegpagewriter.h"
 #include "pagecatalogue.h"
+#include "pagehandoff.h"
 #include "scanstate.h"
 #include "userlog.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QMutex>
-#include <QWaitCondition>
 #include <QTemporaryFile>
 
 #include <opencv2/imgcodecs.hpp>
@@ -21,6 +20,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <sched.h>
+#include <sys/stat.h>
 #include <vector>
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -164,11 +165,13 @@ void GetBackgroundColor(const unsigned char *bmp, int bytelines, int width, int 
         return;
     const int n = 1000 / width;
     const int samples = n > 0 ? n + 1 : 1;
-    srand(static_cast<unsigned>(time(nullptr)));
+    // Encoders run side by side: each draws from a generator of its own,
+    // seeded with the time as the shared one would be.
+    unsigned seed = static_cast<unsigned>(time(nullptr));
     qint64 red = 0, green = 0, blue = 0, count = 0;
     for (int y = 0; y < height; ++y) {
         for (int s = 0; s < samples; ++s) {
-            const qint64 r = rand();
+            const qint64 r = rand_r(&seed);
             // In 64 bits: width * rand() overflows an int.
             qint64 x = width - (qint64(width) * r) / (qint64(1) << 31);
             x = std::clamp<qint64>(x, 0, width - 1);
@@ -233,58 +236,7 @@ bool stepTo1200(const QString &filename, bool *patched)
     return true;
 }
 
-// State of PageHandOff.
-QMutex handOffLock;
-QWaitCondition handOffDone;
-bool handOffEarly = false;
-int handOffWriting = 0;
-unsigned char *handOffCopy = nullptr;
-size_t handOffCapacity = 0;
-
 } // namespace
-
-void PageHandOff::beginJob()
-{
-    QMutexLocker lock(&handOffLock);
-    handOffEarly = true;
-}
-
-void PageHandOff::endJob()
-{
-    QMutexLocker lock(&handOffLock);
-    while (handOffWriting > 0)
-        handOffDone.wait(&handOffLock);
-    handOffEarly = false;
-    std::free(handOffCopy);
-    handOffCopy = nullptr;
-    handOffCapacity = 0;
-}
-
-const unsigned char *PageHandOff::holdCopy(const unsigned char *data, int size)
-{
-    QMutexLocker lock(&handOffLock);
-    if (!handOffEarly || !data || size <= 0)
-        return nullptr;
-    // One buffer for the whole job: a fresh page-sized block per page costs
-    // more in page faults than the copy itself.
-    if (size_t(size) > handOffCapacity) {
-        std::free(handOffCopy);
-        handOffCopy = static_cast<unsigned char *>(std::malloc(size_t(size)));
-        handOffCapacity = handOffCopy ? size_t(size) : 0;
-        if (!handOffCopy)
-            return nullptr;
-    }
-    std::memcpy(handOffCopy, data, size_t(size));
-    ++handOffWriting;
-    return handOffCopy;
-}
-
-void PageHandOff::pageDone()
-{
-    QMutexLocker lock(&handOffLock);
-    --handOffWriting;
-    handOffDone.wakeAll();
-}
 
 QString Rnd8(int x)
 {
@@ -404,93 +356,295 @@ QString CSaveImageThread::chooseFileName(const QString &folder, const QString &e
     }
 }
 
+namespace {
+
+// Encoder threads: one per core this process may run on, at most 8.
+int coresAvailable()
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0)
+        return std::clamp(CPU_COUNT(&set), 1, 8);
+    return std::clamp(QThread::idealThreadCount(), 1, 8);
+}
+
+// The process's umask without changing it (umask() would, for every thread).
+mode_t currentUmask()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (status.open(QIODevice::ReadOnly)) {
+        for (const QByteArray &line : status.readAll().split('\n')) {
+            if (line.startsWith("Umask:"))
+                return mode_t(line.mid(6).trimmed().toUInt(nullptr, 8));
+        }
+    }
+    return 022;
+}
+
+// A reader of the catalogue must not cost a scanned page: the committer
+// waits far longer than the other connections before it gives up.
+constexpr int kCommitBusyTimeoutMs = 30000;
+
+} // namespace
+
+PageTone CSaveImageThread::currentTone() const
+{
+    PageTone tone;
+    std::memcpy(tone.arrGamma_color, arrGamma_color, sizeof tone.arrGamma_color);
+    std::memcpy(tone.lut, m_colorLut, sizeof tone.lut);
+    tone.rgb = m_rgb;
+    return tone;
+}
+
+int CSaveImageThread::SaveImageFile(const QString &filename, int bytes_line, int width, int height, int bpp,
+                                    const unsigned char *data, int totalsize)
+{
+    PageTone tone = currentTone();
+    bool progress = false;
+    const int result = encodePage(filename, bytes_line, width, height, bpp, data, totalsize, tone, &progress);
+    m_rgb = tone.rgb;
+    if (progress)
+        emit sign_scanProgress(-1, 100);
+    return result;
+}
+
+int CSaveImageThread::SaveImageFile_Autormgray(const QString &filename, int bytes_line, int width, int height,
+                                               int bpp, const unsigned char *data, int totalsize)
+{
+    PageTone tone = currentTone();
+    bool progress = false;
+    const int result =
+        encodePageAutormgray(filename, bytes_line, width, height, bpp, data, totalsize, tone, &progress);
+    if (progress)
+        emit sign_scanProgress(-1, 100);
+    return result;
+}
+
 void CSaveImageThread::run()
 {
     for (int i = 0; i < 256; ++i)
         arrGamma_gray[i] = clampByte(static_cast<int>((i - 128) * 1.4f + 128));
 
+    const int encoders = m_encoderCount > 0 ? m_encoderCount : coresAvailable();
+    {
+        std::unique_lock<std::mutex> l(m_lock);
+        m_workersStop = false;
+        m_committerRunning = true;
+    }
+    for (int k = 0; k < encoders; ++k)
+        m_encoders.emplace_back([this] { encoderLoop(); });
+    m_committer = std::thread([this] { committerLoop(); });
+    PageHandOff::setWriter(encoders, [this] { closeCatalogueAfterJob(); });
+
     for (;;) {
         if (sem_wait(&mutex_save) != 0) {
             if (errno == EINTR)
                 continue;
+            stopWorkers();
             return;
         }
+        // Built in page order, so each page has the contrast of its place.
         if (m_Imprevention)
             m_gamma += 0.3f;
         buildColorTable();
         if (m_bStopped) {
+            stopWorkers();
             sem_destroy(&mutex_save);
             return;
         }
 
-        const QString folder = m_file_path;
-        QString ext = mFiletype;
-        if (ext == QLatin1String("pdf") || ext == QLatin1String("ofd"))
-            ext = QStringLiteral("jpg");
-        else if (ext == QStringLiteral("双层ofd"))
-            ext = QStringLiteral("tif");
+        Page page;
+        page.folder = m_file_path;
+        page.ext = mFiletype;
+        if (page.ext == QLatin1String("pdf") || page.ext == QLatin1String("ofd"))
+            page.ext = QStringLiteral("jpg");
+        else if (page.ext == QStringLiteral("双层ofd"))
+            page.ext = QStringLiteral("tif");
+        page.params = params;
+        page.pixels = data;
+        page.size = totalsize;
 
-        // With a copy of its own the writer lets the acquisition thread read
-        // the next page now; the globals are not touched after this.
-        const SANE_Parameters page = params;
-        const int pageSize = totalsize;
-        const unsigned char *pixels = PageHandOff::holdCopy(data, totalsize);
-        const bool releasedEarly = pixels != nullptr;
-        if (releasedEarly)
+        // A buffer of the job's pool is ours until the page is committed:
+        // the acquisition thread may read the next page now.
+        page.handOff = PageHandOff::adopt(data);
+        const bool adopted = page.handOff != 0;
+        if (adopted)
             sem_post(&mutex_scan);
-        else
-            pixels = data;
-        auto release = [releasedEarly] {
-            if (releasedEarly)
-                PageHandOff::pageDone();
-            else
-                sem_post(&mutex_scan);
-        };
 
-        // A page the catalogue cannot take is skipped, but the acquisition
-        // thread must never be left waiting for it.
-        PageCatalogue::ensureFolder();
-        PageCatalogue catalogue;
-        int lastId = 0;
-        if (!catalogue.open() || !catalogue.createTable() || !catalogue.lastId(&lastId)) {
-            catalogue.close();
-            release();
-            continue;
+        std::unique_lock<std::mutex> l(m_lock);
+        page.tone = currentTone();
+        const quint64 seq = m_nextSeq++;
+        page.seq = seq;
+        m_encodeQueue.push_back(std::move(page));
+        m_toEncode.notify_one();
+        if (!adopted) {
+            // Someone else's buffer: it is read until the page is done.
+            while (m_commitSeq <= seq)
+                m_committed.wait(l);
+            sem_post(&mutex_scan);
         }
-        const int pageNumber = lastId + 1;
-        const QString filename = chooseFileName(folder, ext, pageNumber);
-        int insertedId = 0;
-        if (!catalogue.insertPage(folder, filename, ext, mResolution) || !catalogue.lastId(&insertedId)) {
-            catalogue.close();
-            release();
-            continue;
-        }
-        catalogue.close();
-
-        const int bpp = page.format != SANE_FRAME_GRAY ? 24 : page.depth;
-        const int result = mAuto_rmgray
-            ? SaveImageFile_Autormgray(filename, page.bytes_per_line, page.pixels_per_line, page.lines, bpp, pixels,
-                                       pageSize)
-            : SaveImageFile(filename, page.bytes_per_line, page.pixels_per_line, page.lines, bpp, pixels, pageSize);
-        if (result != 0) {
-            // The row would list a page that is not there; dropping the last
-            // row and renumbering keeps ids equal to list positions.
-            if (catalogue.open()) {
-                QList<CatalogueRow> rows;
-                if (catalogue.deleteRow(insertedId) && catalogue.allRows(&rows))
-                    catalogue.rebuild(rows);
-                catalogue.close();
-            }
-            emit sign_saveFailed(QStringLiteral("扫描件保存失败：%1").arg(filename));
-            release();
-            continue;
-        }
-
-        appendUserLog(QStringLiteral("扫描件：") + filename + QStringLiteral("      状态：已保存"));
-        emit scanAPage(pageNumber, filename, firstImage);
-        firstImage = false;
-        release();
     }
+}
+
+void CSaveImageThread::stopWorkers()
+{
+    PageHandOff::setWriter(1, nullptr);
+    {
+        std::unique_lock<std::mutex> l(m_lock);
+        m_workersStop = true;
+        m_toEncode.notify_all();
+        m_toCommit.notify_all();
+    }
+    for (std::thread &t : m_encoders)
+        t.join();
+    m_encoders.clear();
+    m_committer.join();
+}
+
+void CSaveImageThread::encoderLoop()
+{
+    for (;;) {
+        Page page;
+        {
+            std::unique_lock<std::mutex> l(m_lock);
+            while (m_encodeQueue.empty() && !m_workersStop)
+                m_toEncode.wait(l);
+            if (m_encodeQueue.empty())
+                return;
+            page = std::move(m_encodeQueue.front());
+            m_encodeQueue.pop_front();
+        }
+        encode(page);
+        std::unique_lock<std::mutex> l(m_lock);
+        const quint64 seq = page.seq;
+        m_encoded.emplace(seq, std::move(page));
+        m_toCommit.notify_all();
+    }
+}
+
+// Writes the page under a temporary name beside its final place, so that a
+// failed write never leaves a broken file under a page's name.
+void CSaveImageThread::encode(Page &page)
+{
+    QTemporaryFile temp(page.folder + QStringLiteral("/.vxscan-XXXXXX.") + page.ext);
+    temp.setAutoRemove(false);
+    if (!temp.open())
+        return;
+    // The file keeps the mode a page file written in place would have.
+    static const mode_t umaskBits = currentUmask();
+    ::fchmod(temp.handle(), 0666 & ~umaskBits);
+    page.tempFile = temp.fileName();
+    temp.close();
+
+    const SANE_Parameters &p = page.params;
+    const int bpp = p.format != SANE_FRAME_GRAY ? 24 : p.depth;
+    const int result = mAuto_rmgray
+        ? encodePageAutormgray(page.tempFile, p.bytes_per_line, p.pixels_per_line, p.lines, bpp, page.pixels,
+                               page.size, page.tone, &page.progress)
+        : encodePage(page.tempFile, p.bytes_per_line, p.pixels_per_line, p.lines, bpp, page.pixels, page.size,
+                     page.tone, &page.progress);
+    page.written = result == 0 && (!m_encoderHook || m_encoderHook(page.handOff));
+    if (!page.written) {
+        QFile::remove(page.tempFile);
+        page.tempFile.clear();
+    }
+}
+
+void CSaveImageThread::committerLoop()
+{
+    std::unique_lock<std::mutex> l(m_lock);
+    for (;;) {
+        auto next = m_encoded.find(m_commitSeq);
+        if (next != m_encoded.end()) {
+            Page page = std::move(next->second);
+            m_encoded.erase(next);
+            l.unlock();
+            commit(page);
+            if (page.handOff)
+                PageHandOff::release(page.pixels);
+            l.lock();
+            ++m_commitSeq;
+            m_committed.notify_all();
+            continue;
+        }
+        if (m_closeCatalogue || (m_workersStop && m_commitSeq == m_nextSeq)) {
+            l.unlock();
+            m_catalogue.reset();
+            l.lock();
+            m_closeCatalogue = false;
+            m_committed.notify_all();
+            if (m_workersStop && m_commitSeq == m_nextSeq) {
+                m_committerRunning = false;
+                return;
+            }
+            continue;
+        }
+        m_toCommit.wait(l);
+    }
+}
+
+// The job has ended and every page is committed: the connection goes, so
+// that nothing holds the catalogue between jobs.
+void CSaveImageThread::closeCatalogueAfterJob()
+{
+    std::unique_lock<std::mutex> l(m_lock);
+    if (!m_committerRunning)
+        return;
+    m_closeCatalogue = true;
+    m_toCommit.notify_all();
+    while (m_closeCatalogue && m_committerRunning)
+        m_committed.wait(l);
+}
+
+// Makes one page real, in hand-off order: its name, its file in place, its
+// row (committed before the page is announced), its log line, its
+// announcement.
+void CSaveImageThread::commit(Page &page)
+{
+    if (!m_catalogue) {
+        PageCatalogue::ensureFolder();
+        auto catalogue = std::make_unique<PageCatalogue>();
+        if (catalogue->open() && catalogue->createTable()) {
+            catalogue->setBusyTimeout(kCommitBusyTimeoutMs);
+            m_catalogue = std::move(catalogue);
+        }
+    }
+    // Outside a job each page has a connection of its own, as before.
+    std::unique_ptr<PageCatalogue> onePage;
+    if (!page.handOff)
+        onePage = std::move(m_catalogue);
+    int lastId = 0;
+    const bool known = onePage ? onePage->lastId(&lastId) : m_catalogue && m_catalogue->lastId(&lastId);
+    if (!known)
+        lastId = m_lastCommittedId;
+    const QString filename = chooseFileName(page.folder, page.ext, lastId + 1);
+
+    if (!page.written
+        || ::rename(QFile::encodeName(page.tempFile).constData(), QFile::encodeName(filename).constData()) != 0) {
+        if (!page.tempFile.isEmpty())
+            QFile::remove(page.tempFile);
+        emit sign_saveFailed(QStringLiteral("扫描件保存失败：%1").arg(filename));
+        return;
+    }
+    {
+        std::unique_lock<std::mutex> l(m_lock);
+        m_rgb = page.tone.rgb;
+    }
+    if (page.progress)
+        PageHandOff::pageWritten(page.handOff, [this] { emit sign_scanProgress(-1, 100); });
+
+    int id = 0;
+    PageCatalogue *catalogue = onePage ? onePage.get() : m_catalogue.get();
+    const bool listed = known && catalogue->insertPage(page.folder, filename, page.ext, mResolution, &id);
+    appendUserLog(QStringLiteral("扫描件：") + filename + QStringLiteral("      状态：已保存"));
+    if (!listed) {
+        // The page is on disk; only the list does not know it.
+        emit sign_saveFailed(QStringLiteral("扫描件已保存，但未能加入图片列表：%1").arg(filename));
+        return;
+    }
+    m_lastCommittedId = id;
+    emit scanAPage(id, filename, firstImage);
+    firstImage = false;
 }
 
 int CSaveImageThread::SaveImageFileAsBMP(const QString &filename, int byte_line, int width, int height, int bpp,
@@ -670,7 +824,7 @@ void CSaveImageThread::grayRow(const unsigned char *src, int line, const unsigne
 }
 
 FIBITMAP *CSaveImageThread::colorBitmap(int bytes_line, int width, int height, const unsigned char *data,
-                                        int totalsize) const
+                                        int totalsize, const PageTone &tone) const
 {
     FIBITMAP *dib = FreeImage_Allocate(width, height, 24);
     if (!dib)
@@ -678,7 +832,7 @@ FIBITMAP *CSaveImageThread::colorBitmap(int bytes_line, int width, int height, c
     const int pixels = std::min(width, bytes_line / 3);
     for (int y = 0; y < height; ++y) {
         BYTE *dst = FreeImage_GetScanLine(dib, height - 1 - y);
-        colorRow(scannedRow(data, totalsize, bytes_line, y, pixels * 3), pixels, width, true, dst);
+        colorRow(scannedRow(data, totalsize, bytes_line, y, pixels * 3), pixels, width, true, dst, tone);
     }
     return dib;
 }
@@ -686,8 +840,11 @@ FIBITMAP *CSaveImageThread::colorBitmap(int bytes_line, int width, int height, c
 // One colour row through the tone table, as blue, green, red (FreeImage) or
 // red, green, blue (libjpeg). Pixels past the scanned ones, or a whole row
 // past the end of the page, are white.
-void CSaveImageThread::colorRow(const unsigned char *src, int pixels, int width, bool bgr, unsigned char *dst) const
+void CSaveImageThread::colorRow(const unsigned char *src, int pixels, int width, bool bgr, unsigned char *dst,
+                                const PageTone &tone) const
 {
+    const unsigned char *lut = tone.lut;
+    const RGBQUAD &background = tone.rgb;
     const int r0 = bgr ? FI_RGBA_RED : 0;
     const int g0 = bgr ? FI_RGBA_GREEN : 1;
     const int b0 = bgr ? FI_RGBA_BLUE : 2;
@@ -695,20 +852,20 @@ void CSaveImageThread::colorRow(const unsigned char *src, int pixels, int width,
     if (mBackground_processing == 0) {
         // Without background handling every byte goes through the same table.
         if (!bgr) {
-            lookUp(src, dst, size_t(3) * scanned, m_colorLut);
+            lookUp(src, dst, size_t(3) * scanned, lut);
         } else {
             for (int x = 0; x < scanned; ++x) {
-                dst[3 * x + r0] = m_colorLut[src[3 * x]];
-                dst[3 * x + g0] = m_colorLut[src[3 * x + 1]];
-                dst[3 * x + b0] = m_colorLut[src[3 * x + 2]];
+                dst[3 * x + r0] = lut[src[3 * x]];
+                dst[3 * x + g0] = lut[src[3 * x + 1]];
+                dst[3 * x + b0] = lut[src[3 * x + 2]];
             }
         }
         if (scanned < width)
-            std::memset(dst + 3 * scanned, m_colorLut[255], size_t(3) * (width - scanned));
+            std::memset(dst + 3 * scanned, lut[255], size_t(3) * (width - scanned));
         return;
     }
     const int tolerance = mBackground_processing_sensitivity * 15 + 30;
-    const RGBQUAD fill = mBackground_processing_setting == 1 ? m_rgb : RGBQUAD{255, 255, 255, 0};
+    const RGBQUAD fill = mBackground_processing_setting == 1 ? background : RGBQUAD{255, 255, 255, 0};
     for (int x = 0; x < width; ++x) {
         int r = 255, g = 255, b = 255;
         if (x < scanned) {
@@ -716,15 +873,15 @@ void CSaveImageThread::colorRow(const unsigned char *src, int pixels, int width,
             g = src[3 * x + 1];
             b = src[3 * x + 2];
         }
-        if (std::abs(r - m_rgb.rgbRed) < tolerance && std::abs(g - m_rgb.rgbGreen) < tolerance
-            && std::abs(b - m_rgb.rgbBlue) < tolerance) {
+        if (std::abs(r - background.rgbRed) < tolerance && std::abs(g - background.rgbGreen) < tolerance
+            && std::abs(b - background.rgbBlue) < tolerance) {
             r = fill.rgbRed;
             g = fill.rgbGreen;
             b = fill.rgbBlue;
         }
-        dst[3 * x + r0] = m_colorLut[r];
-        dst[3 * x + g0] = m_colorLut[g];
-        dst[3 * x + b0] = m_colorLut[b];
+        dst[3 * x + r0] = lut[r];
+        dst[3 * x + g0] = lut[g];
+        dst[3 * x + b0] = lut[b];
     }
 }
 
@@ -732,7 +889,8 @@ void CSaveImageThread::colorRow(const unsigned char *src, int pixels, int width,
 // bytes are those FreeImage would write. False when this path does not
 // apply or the write failed (then FreeImage does not try again).
 bool CSaveImageThread::saveJpegDirect(const QString &filename, int bytes_line, int width, int height, int bpp,
-                                      const unsigned char *data, int totalsize, const int *grayTable) const
+                                      const unsigned char *data, int totalsize, const int *grayTable,
+                                      const PageTone &tone) const
 {
     const int quality = JpegPageWriter::qualityOfFlags(mImageQuality);
     const unsigned dpm = dotsPerMeter(mResolution);
@@ -747,11 +905,13 @@ bool CSaveImageThread::saveJpegDirect(const QString &filename, int bytes_line, i
     }
     const int pixels = std::min(width, bytes_line / 3);
     return JpegPageWriter::write(filename, width, height, 3, dpm, dpm, quality, [&](int y, unsigned char *row) {
-        colorRow(scannedRow(data, totalsize, bytes_line, y, pixels * 3), pixels, width, false, row);
+        colorRow(scannedRow(data, totalsize, bytes_line, y, pixels * 3), pixels, width, false, row, tone);
     });
 }
 
-int CSaveImageThread::finishPage(const QString &filename)
+// Whether the file is complete for the progress report: the 1200-dpi step
+// withholds it when it cannot patch the header.
+int CSaveImageThread::finishPage(const QString &filename, bool *progress)
 {
     if (mResolution == 1200) {
         bool patched = false;
@@ -760,7 +920,7 @@ int CSaveImageThread::finishPage(const QString &filename)
         if (!patched)
             return 0;
     }
-    emit sign_scanProgress(-1, 100);
+    *progress = true;
     return 0;
 }
 
@@ -773,8 +933,8 @@ static bool pageGeometryOk(int bytes_line, int width, int height, int bpp, const
     return qint64(bytes_line) * 8 >= qint64(width) * bpp;
 }
 
-int CSaveImageThread::SaveImageFile(const QString &filename, int bytes_line, int width, int height, int bpp,
-                                    const unsigned char *data, int totalsize)
+int CSaveImageThread::encodePage(const QString &filename, int bytes_line, int width, int height, int bpp,
+                                 const unsigned char *data, int totalsize, PageTone &tone, bool *progress)
 {
     if (!pageGeometryOk(bytes_line, width, height, bpp, data))
         return -1;
@@ -797,30 +957,31 @@ int CSaveImageThread::SaveImageFile(const QString &filename, int bytes_line, int
             bool patched = false;
             return mResolution == 1200 && !stepTo1200(filename, &patched) ? -1 : 0;
         }
-        return finishPage(filename);
+        return finishPage(filename, progress);
     }
 
-    const int *grayTable = m_Imprevention ? arrGamma_color : nullptr;
+    const int *grayTable = m_Imprevention ? tone.arrGamma_color : nullptr;
     if (bpp == 24)
-        GetBackgroundColor(data, bytes_line, width, height, &m_rgb, bpp, totalsize);
+        GetBackgroundColor(data, bytes_line, width, height, &tone.rgb, bpp, totalsize);
     if (fif == FIF_JPEG && mRotate == 0 && JpegPageWriter::qualityOfFlags(mImageQuality) > 0) {
-        if (!saveJpegDirect(filename, bytes_line, width, height, bpp, data, totalsize, grayTable))
+        if (!saveJpegDirect(filename, bytes_line, width, height, bpp, data, totalsize, grayTable, tone))
             return -1;
-        return finishPage(filename);
+        return finishPage(filename, progress);
     }
     FIBITMAP *dib = bpp == 8 ? grayBitmap(bytes_line, width, height, data, totalsize, grayTable)
-                             : colorBitmap(bytes_line, width, height, data, totalsize);
+                             : colorBitmap(bytes_line, width, height, data, totalsize, tone);
     if (!dib || !applyRotation(&dib))
         return -1;
     const bool ok = saveBitmap(dib, filename, fif == FIF_JPEG ? mImageQuality : 0);
     FreeImage_Unload(dib);
     if (!ok)
         return -1;
-    return finishPage(filename);
+    return finishPage(filename, progress);
 }
 
-int CSaveImageThread::SaveImageFile_Autormgray(const QString &filename, int bytes_line, int width, int height,
-                                               int bpp, const unsigned char *data, int totalsize)
+int CSaveImageThread::encodePageAutormgray(const QString &filename, int bytes_line, int width, int height,
+                                           int bpp, const unsigned char *data, int totalsize, PageTone &tone,
+                                           bool *progress)
 {
     if (!pageGeometryOk(bytes_line, width, height, bpp, data))
         return -1;
@@ -832,7 +993,7 @@ int CSaveImageThread::SaveImageFile_Autormgray(const QString &filename, int byte
             return SaveImageFileAsBMP(filename, bytes_line, width, height, 1, data, totalsize) == 0 ? 0 : -1;
         if (saveOneBit(filename, bytes_line, width, height, data, totalsize, false, 0x2000) != 0)
             return -1;
-        emit sign_scanProgress(-1, 100);
+        *progress = true;
         return 0;
     }
 
@@ -846,7 +1007,7 @@ int CSaveImageThread::SaveImageFile_Autormgray(const QString &filename, int byte
                              : 0;
     } else {
         // Flattened against the last estimate; no new one is taken here.
-        dib = colorBitmap(bytes_line, width, height, data, totalsize);
+        dib = colorBitmap(bytes_line, width, height, data, totalsize, tone);
         flags = mImageQuality;
     }
     if (!dib)
@@ -855,6 +1016,6 @@ int CSaveImageThread::SaveImageFile_Autormgray(const QString &filename, int byte
     FreeImage_Unload(dib);
     if (!ok)
         return -1;
-    emit sign_scanProgress(-1, 100);
+    *progress = true;
     return 0;
 }

@@ -7,37 +7,40 @@
 #include <QString>
 #include <QThread>
 
+#include <sane/sane.h>
+
 #include <atomic>
+#include <condition_variable>
+#include <deque>
 #include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 // Eight decimal digits for a random page name; seeds the C generator with
 // the current time in seconds plus x, so a retry within the same second
 // draws other digits.
 QString Rnd8(int x);
 
-// Lets the page writer release the acquisition thread (mutex_scan) as soon as
-// it holds its own copy of the page, so that the next page is read while this
-// one is written. The acquisition thread allows it for a job and, before the
-// job ends, waits until the writer has finished the last page; any other
-// party handing pages over keeps the plain protocol.
-class PageHandOff
+class PageCatalogue;
+
+// The tone of one page: the table built for it and its background estimate.
+struct PageTone
 {
-public:
-    // Acquisition thread, before the first page of a job.
-    static void beginJob();
-    // Acquisition thread: waits until no page is being written, then ends
-    // the early release and frees the writer's copy.
-    static void endJob();
-    // Writer: a copy of the page in a buffer kept for the job, counted as
-    // being written until pageDone(); null when no early release is allowed
-    // or the copy cannot be made.
-    static const unsigned char *holdCopy(const unsigned char *data, int size);
-    static void pageDone();
+    int arrGamma_color[256];
+    unsigned char lut[256];
+    RGBQUAD rgb;
 };
 
 // The page writer: sleeps until the acquisition thread hands over a page
-// (mutex_save), names it, catalogues it, writes the image file, logs and
-// announces it, and releases the acquisition thread (mutex_scan).
+// (mutex_save) and passes it to a few encoder threads, which write it under
+// a temporary name in the output folder. One committer then makes the pages
+// real in the order they were handed over: names the file and renames it
+// into place, adds its catalogue row, logs and announces it. A page adopted
+// from PageHandOff releases the acquisition thread (mutex_scan) at once; any
+// other page only once it is committed.
 class CSaveImageThread : public QThread
 {
     Q_OBJECT
@@ -63,6 +66,13 @@ public:
 
     // Where the page names take their date and time from; tests fix it.
     void setClock(std::function<QDateTime()> clock) { m_clock = std::move(clock); }
+    // Tests: runs in an encoder once page n of a job (its hand-off number,
+    // or 0 outside a job) was written to its temporary file; false makes
+    // the write fail. Set it before the thread starts.
+    void setEncoderHook(std::function<bool(int)> hook) { m_encoderHook = std::move(hook); }
+    // Encoder threads for the next start: one per core the process may use
+    // (at most 8) unless set.
+    void setEncoderCount(int n) { m_encoderCount = n; }
 
 public slots:
     void setfiletype(int index);
@@ -79,7 +89,33 @@ protected:
     void run() override;
 
 private:
+    struct Page
+    {
+        quint64 seq = 0;
+        int handOff = 0;
+        const unsigned char *pixels = nullptr;
+        int size = 0;
+        SANE_Parameters params{};
+        QString folder;
+        QString ext;
+        PageTone tone{};
+        QString tempFile;
+        bool written = false;
+        bool progress = false;
+    };
+
     void buildColorTable();
+    void encoderLoop();
+    void committerLoop();
+    void encode(Page &page);
+    void commit(Page &page);
+    void closeCatalogueAfterJob();
+    void stopWorkers();
+    int encodePage(const QString &filename, int bytes_line, int width, int height, int bpp,
+                   const unsigned char *data, int totalsize, PageTone &tone, bool *progress);
+    int encodePageAutormgray(const QString &filename, int bytes_line, int width, int height, int bpp,
+                             const unsigned char *data, int totalsize, PageTone &tone, bool *progress);
+    PageTone currentTone() const;
     QString chooseFileName(const QString &folder, const QString &ext, int pageNumber);
     bool applyRotation(FIBITMAP **dib) const;
     bool saveBitmap(FIBITMAP *dib, const QString &filename, int flags) const;
@@ -87,12 +123,14 @@ private:
                    int totalsize, bool rotate, int tiffFlags);
     FIBITMAP *grayBitmap(int bytes_line, int width, int height, const unsigned char *data, int totalsize,
                          const int *table) const;
-    FIBITMAP *colorBitmap(int bytes_line, int width, int height, const unsigned char *data, int totalsize) const;
-    void colorRow(const unsigned char *src, int pixels, int width, bool bgr, unsigned char *dst) const;
+    FIBITMAP *colorBitmap(int bytes_line, int width, int height, const unsigned char *data, int totalsize,
+                          const PageTone &tone) const;
+    void colorRow(const unsigned char *src, int pixels, int width, bool bgr, unsigned char *dst,
+                  const PageTone &tone) const;
     static void grayRow(const unsigned char *src, int line, const unsigned char *lut, unsigned char *dst);
     bool saveJpegDirect(const QString &filename, int bytes_line, int width, int height, int bpp,
-                        const unsigned char *data, int totalsize, const int *grayTable) const;
-    int finishPage(const QString &filename);
+                        const unsigned char *data, int totalsize, const int *grayTable, const PageTone &tone) const;
+    int finishPage(const QString &filename, bool *progress);
 
     bool mAuto_rmgray = true;
     std::atomic<bool> m_bStopped{false};
@@ -118,6 +156,26 @@ private:
     // arrGamma_color as bytes, for the pixel loops.
     unsigned char m_colorLut[256] = {};
     std::function<QDateTime()> m_clock;
+    std::function<bool(int)> m_encoderHook;
+    int m_encoderCount = 0;
+
+    // The pages between the hand-off and their commit, under m_lock.
+    std::mutex m_lock;
+    std::condition_variable m_toEncode;
+    std::condition_variable m_toCommit;
+    std::condition_variable m_committed;
+    std::deque<Page> m_encodeQueue;
+    std::map<quint64, Page> m_encoded;
+    quint64 m_nextSeq = 0;
+    quint64 m_commitSeq = 0;
+    bool m_workersStop = false;
+    bool m_closeCatalogue = false;
+    std::vector<std::thread> m_encoders;
+    std::thread m_committer;
+    bool m_committerRunning = false;
+    // The committer's own connection for the length of a job.
+    std::unique_ptr<PageCatalogue> m_catalogue;
+    int m_lastCommittedId = 0;
 };
 
 #endif

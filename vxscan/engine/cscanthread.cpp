@@ -4,6 +4,7 @@
 #include "jobpdf.h"
 #include "pagecatalogue.h"
 #include "pageforms.h"
+#include "pagehandoff.h"
 #include "scanstate.h"
 
 #include <QDir>
@@ -123,10 +124,12 @@ void CScanThread::stop()
 bool CScanThread::waitForJob()
 {
     QMutexLocker lock(&scan_mutex);
-    m_idle = true;
-    // A job requested before the thread got here is not lost.
-    if (!m_bStopped && !m_jobRequested)
+    // A job requested before the thread got here is not lost, and the
+    // thread never looks idle while it is pending.
+    while (!m_bStopped && !m_jobRequested) {
+        m_idle = true;
         scan_mutex_wait.wait(&scan_mutex);
+    }
     m_idle = false;
     m_jobRequested = false;
     m_count = 0;
@@ -181,10 +184,11 @@ void CScanThread::runJob()
     PageCatalogue catalogue;
     int lastId = 0;
     if (!catalogue.open() || !catalogue.createTable()) {
-        // Keep serving later jobs; nothing has been shown to the user yet.
-        std::fprintf(stderr, "%s\n", catalogue.lastError().toLocal8Bit().constData());
+        // Nothing was scanned yet: say so and keep serving later jobs.
         catalogue.close();
         sem_destroy(&mutex_scan);
+        emit sign_catalogue_failed(QStringLiteral("无法打开或创建扫描记录文件：%1\n请检查主目录（HOME）是否存在并可写入")
+                                       .arg(PageCatalogue::filePath()));
         return;
     }
     if (catalogue.lastId(&lastId))
@@ -203,10 +207,6 @@ void CScanThread::runJob()
         if (mDevice)
             sane_cancel(mDevice);
     };
-    // One page buffer for the job, grown when a page needs more: a fresh
-    // page-sized block per page costs more in page faults than the reading.
-    unsigned char *buffer = nullptr;
-    size_t capacity = 0;
     PageHandOff::beginJob();
 
     for (;;) {
@@ -275,7 +275,7 @@ void CScanThread::runJob()
             break;
         }
 
-        emit sign_scanProgress(i + 1, 1);
+        PageHandOff::pageStarted(m_count + 1, [this, i] { emit sign_scanProgress(i + 1, 1); });
 
         if (sane_get_parameters(mDevice, &params) != SANE_STATUS_GOOD || !frameSupported(params)) {
             ScanErrorCode(SANE_STATUS_UNSUPPORTED);
@@ -283,11 +283,8 @@ void CScanThread::runJob()
             break;
         }
         const qint64 size = qint64(params.lines) * params.bytes_per_line;
-        if (size > qint64(capacity)) {
-            std::free(buffer);
-            buffer = size <= INT_MAX ? static_cast<unsigned char *>(std::malloc(size_t(size))) : nullptr;
-            capacity = buffer ? size_t(size) : 0;
-        }
+        // Waits while the pages in flight fill the memory budget.
+        unsigned char *buffer = size <= INT_MAX ? PageHandOff::acquire(size) : nullptr;
         if (!buffer) {
             ScanErrorCode(SANE_STATUS_NO_MEM);
             failed = true;
@@ -313,6 +310,7 @@ void CScanThread::runJob()
             } while (readStatus == SANE_STATUS_GOOD && len > 0);
         }
         if (readStatus != SANE_STATUS_GOOD && readStatus != SANE_STATUS_EOF) {
+            PageHandOff::settle(buffer);
             failed = true;
             break;
         }
@@ -329,14 +327,9 @@ void CScanThread::runJob()
             if (unsigned char *bw = ColorDetectionForm(buffer, &params, 2))
                 page = made = bw;
         for (;;) {
-            // The writer copies totalsize bytes: it must be this form's size.
+            // The writer reads totalsize bytes: it must be this form's size.
             totalsize = params.lines * params.bytes_per_line;
-            data = page;
-            sem_post(&mutex_save);
-            ++m_count;
-            emit sign_scanNum(i + 1);
-            waitScanSemaphore();
-            data = nullptr;
+            handOver(page, i);
             ++i;
             unsigned char *next = m_Multistream ? MultiStreamForm(page, &params) : nullptr;
             if (!next)
@@ -345,10 +338,12 @@ void CScanThread::runJob()
             page = made = next;
         }
         std::free(made);
+        // The scanned page goes back to the pool unless the writer kept it.
+        PageHandOff::settle(buffer);
     }
-    std::free(buffer);
-    // The writer may still be writing the last page; the end of the job
-    // (progress, repeat countdown, shutdown) follows only once it is done.
+    // The writer may still be writing the last pages; the end of the job
+    // (progress, repeat countdown, shutdown) follows only once they are
+    // committed.
     PageHandOff::endJob();
 
     firstImage = false;
@@ -380,6 +375,20 @@ void CScanThread::runJob()
         cancel_scan = false;
     }
     catalogue.close();
+}
+
+// Every page reaches the writer here, its pixels in buffer and its frame in
+// params.
+void CScanThread::handOver(unsigned char *buffer, int index)
+{
+    data = buffer;
+    sem_post(&mutex_save);
+    ++m_count;
+    emit sign_scanNum(index + 1);
+    waitScanSemaphore();
+    data = nullptr;
+    // The writer usually keeps the buffer until the page is committed.
+    PageHandOff::settle(buffer);
 }
 
 bool CScanThread::scan_reopendevice()

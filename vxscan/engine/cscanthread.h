@@ -9,7 +9,8 @@
 
 // The acquisition thread: sleeps between jobs and reads the pages of a job
 // from the scanner, handing them one at a time to the page writer through
-// data/params/totalsize and the semaphores mutex_save and mutex_scan.
+// data/params/totalsize and the semaphores mutex_save and mutex_scan. Page
+// buffers come from PageHandOff, whose budget bounds the pages in flight.
 class CScanThread : public QThread
 {
     Q_OBJECT
@@ -51,6 +52,9 @@ signals:
     void sign_scanProgress(int page, int value);
     void sign_delayScan(bool cancelled);
     void sign_invalid_path();
+    // The job's page catalogue cannot be opened or created; the text is
+    // ready for a box titled "错误".
+    void sign_catalogue_failed(QString message);
     void progress_convert_show(bool bUI, int count);
     void progress_convert_index(int index);
     void progress_convert_remaintime(int remaintime);
@@ -79,6 +83,7 @@ protected:
 private:
     bool waitForJob();
     void runJob();
+    void handOver(unsigned char *buffer, int index);
     bool sourceIsFlatbed() const;
 
     std::atomic<bool> m_bStopped{false};

@@ -83,6 +83,11 @@ PageCatalogue::~PageCatalogue()
 bool PageCatalogue::open()
 {
     close();
+    // Without a home folder there is no catalogue of this user to open.
+    if (FixedFolders::home().isEmpty()) {
+        m_error = QStringLiteral("HOME is not set");
+        return false;
+    }
     const QByteArray file = QFile::encodeName(filePath());
     if (sqlite3_open_v2(file.constData(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
         noteError();
@@ -148,7 +153,14 @@ bool PageCatalogue::lastId(int *id)
     return false;
 }
 
-bool PageCatalogue::insertPage(const QString &path, const QString &filename, const QString &type, int resolution)
+void PageCatalogue::setBusyTimeout(int ms)
+{
+    if (m_db)
+        sqlite3_busy_timeout(m_db, ms);
+}
+
+bool PageCatalogue::insertPage(const QString &path, const QString &filename, const QString &type, int resolution,
+                               int *id)
 {
     if (!m_db)
         return false;
@@ -165,6 +177,8 @@ bool PageCatalogue::insertPage(const QString &path, const QString &filename, con
         noteError();
         return false;
     }
+    if (id)
+        *id = int(sqlite3_last_insert_rowid(m_db));
     return true;
 }
 

@@ -29,11 +29,14 @@ public:
     bool open();
     void close();
     bool isOpen() const { return m_db != nullptr; }
+    void setBusyTimeout(int ms);
 
     bool createTable();
     // Last id, 0 when the table is empty or does not exist yet.
     bool lastId(int *id);
-    bool insertPage(const QString &path, const QString &filename, const QString &type, int resolution);
+    // id, when given, receives the new row's id from this connection.
+    bool insertPage(const QString &path, const QString &filename, const QString &type, int resolution,
+                    int *id = nullptr);
     bool pageById(int id, CatalogueRow *row);
     bool rowsAfter(int id, QList<CatalogueRow> *rows);
     bool allRows(QList<CatalogueRow> *rows);

@@ -103,6 +103,7 @@ TessaroMainwindow::TessaroMainwindow(QWidget *parent)
     connect(m_scanThread, &CScanThread::sign_scanProgress, m_scanProgress, &ScanProgress::set_scanProgress);
     connect(m_saveImageThread, &CSaveImageThread::sign_scanProgress, m_scanProgress, &ScanProgress::set_scanProgress);
     connect(m_scanThread, &CScanThread::sign_invalid_path, m_scanProgress, &ScanProgress::solt_invalid_path);
+    connect(m_scanThread, &CScanThread::sign_catalogue_failed, this, &TessaroMainwindow::showSaveFailure);
     connect(m_scanThread, &CScanThread::sane_status_unsupported, m_scanProgress,
             &ScanProgress::solt_sane_status_unsupported);
     connect(m_scanThread, &CScanThread::sane_status_cancelled, m_scanProgress,
