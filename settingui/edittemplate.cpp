@@ -1,13 +1,212 @@
 #include "edittemplate.h"
 
-EditTemplate::EditTemplate(QWidget *parent)
-    : QDialog(parent)
+#include "addusertemplate.h"
+#include "ui_edittemplate.h"
+
+#include <QCloseEvent>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QSettings>
+
+namespace {
+
+const QString kListGroup = QStringLiteral("UserTemplates");
+
+int toInt(const QString &text)
 {
+    bool ok = false;
+    const int v = text.toInt(&ok);
+    return ok ? v : 0;
 }
 
-EditTemplate::~EditTemplate() = default;
+} // namespace
+
+EditTemplate::EditTemplate(QWidget *parent)
+    : QDialog(parent)
+    , ui(new Ui_EditTemplate)
+{
+    ui->setupUi(this);
+    setFixedSize(520, 152);
+    name_dialog = new AddUserTemplate(this);
+}
+
+EditTemplate::~EditTemplate()
+{
+    delete ui;
+    delete settings;
+}
 
 void EditTemplate::setPathINI(QString iniPath)
 {
-    ini_path = iniPath;
+    delete settings;
+    settings = new QSettings(iniPath, QSettings::IniFormat);
+    // The file is "<folder>/<device name>.ini".
+    device_name = QFileInfo(iniPath).fileName();
+    if (device_name.endsWith(QLatin1String(".ini")))
+        device_name.chop(4);
+
+    settings->beginGroup(kListGroup);
+    const QString preset = settings->value(QStringLiteral("preset_template_num")).toString();
+    if (!preset.isEmpty())
+        preset_count = qMax(1, toInt(preset)); // row 0 is always preset
+    const QString names = settings->value(QStringLiteral("usertemplate")).toString();
+    ui->usertemplate->clear();
+    if (names.isEmpty()) {
+        ui->usertemplate->addItem(QStringLiteral("自订"));
+    } else {
+        for (const QString &name : names.split(QLatin1Char(';'), Qt::KeepEmptyParts))
+            if (!name.isEmpty())
+                ui->usertemplate->addItem(name);
+    }
+    settings->endGroup();
+}
+
+bool EditTemplate::isTakenName(const QString &name, int exceptRow) const
+{
+    for (int row = 0; row < ui->usertemplate->count(); ++row)
+        if (row != exceptRow && ui->usertemplate->itemText(row) == name)
+            return true;
+    return name == device_name || name == device_name + QStringLiteral("default")
+        || name == device_name + QStringLiteral("config_version") || name == kListGroup;
+}
+
+void EditTemplate::refuseName()
+{
+    QMessageBox box(QMessageBox::Critical, QStringLiteral("提示"), QStringLiteral("已存在当前模板"),
+                    QMessageBox::Ok, this);
+    box.exec();
+}
+
+void EditTemplate::removeTemplateGroup(const QString &name)
+{
+    // An empty name would remove the whole file; the device's own groups
+    // are no template, whatever a damaged list says.
+    if (name.isEmpty() || name == device_name || name == device_name + QStringLiteral("default")
+        || name == device_name + QStringLiteral("config_version") || name == kListGroup)
+        return;
+    settings->remove(name);
+}
+
+void EditTemplate::storeTemplateList()
+{
+    QStringList names;
+    for (int row = 0; row < ui->usertemplate->count(); ++row)
+        names << ui->usertemplate->itemText(row);
+    settings->setValue(kListGroup + QStringLiteral("/usertemplate"), names.join(QLatin1Char(';')));
+}
+
+void EditTemplate::on_template_add_clicked()
+{
+    if (!settings)
+        return;
+    name_dialog->clearLineEdit();
+    name_dialog->setLineEditFocus();
+    name_dialog->exec();
+    const QString name = name_dialog->getTemplateName();
+    if (name.isEmpty())
+        return;
+    if (isTakenName(name, -1)) {
+        refuseName();
+        return;
+    }
+    ui->usertemplate->addItem(name);
+    emit addUserTemplate(name);
+
+    const QString key = kListGroup + QStringLiteral("/usertemplate");
+    const QString stored = settings->value(key).toString();
+    if (stored.isEmpty())
+        storeTemplateList();
+    else
+        settings->setValue(key, stored + QLatin1Char(';') + name);
+    settings->sync();
+}
+
+void EditTemplate::on_template_remove_clicked()
+{
+    const int row = ui->usertemplate->currentIndex();
+    if (!settings || row < preset_count)
+        return;
+    removeTemplateGroup(ui->usertemplate->itemText(row));
+    ui->usertemplate->setCurrentIndex(0);
+    ui->usertemplate->removeItem(row);
+    storeTemplateList();
+    settings->setValue(kListGroup + QStringLiteral("/usertemplate_index"), QStringLiteral("0"));
+    settings->sync();
+    changed = true;
+}
+
+void EditTemplate::on_template_rename_clicked()
+{
+    const int row = ui->usertemplate->currentIndex();
+    if (!settings || row < preset_count)
+        return;
+    const QString oldName = ui->usertemplate->itemText(row);
+    name_dialog->setLineEdit(oldName);
+    name_dialog->setLineEditFocus();
+    name_dialog->exec();
+    const QString newName = name_dialog->getTemplateName();
+    if (newName.isEmpty() || newName == oldName)
+        return;
+    // Moving onto a name in use would overwrite that group.
+    if (isTakenName(newName, row)) {
+        refuseName();
+        return;
+    }
+    ui->usertemplate->setItemText(row, newName);
+    renameUserTemplate(oldName, newName);
+    removeTemplateGroup(oldName);
+    storeTemplateList();
+    settings->sync();
+    changed = true;
+}
+
+void EditTemplate::renameUserTemplate(QString oldName, QString newName)
+{
+    if (!settings || oldName.isEmpty() || newName.isEmpty())
+        return;
+    // Every key of the template, also those a newer dialog stores.
+    settings->beginGroup(oldName);
+    const QStringList keys = settings->allKeys();
+    QList<QVariant> values;
+    for (const QString &key : keys)
+        values << settings->value(key);
+    settings->endGroup();
+
+    settings->beginGroup(newName);
+    for (int i = 0; i < keys.size(); ++i)
+        settings->setValue(keys.at(i), values.at(i));
+    settings->endGroup();
+    settings->sync();
+}
+
+void EditTemplate::on_template_reset_clicked()
+{
+    QComboBox *list = ui->usertemplate;
+    if (!settings || list->count() <= preset_count)
+        return;
+    for (int row = list->count() - 1; row >= preset_count; --row) {
+        removeTemplateGroup(list->itemText(row));
+        list->removeItem(row);
+    }
+    settings->setValue(kListGroup + QStringLiteral("/usertemplate"), QStringLiteral("自订"));
+    settings->setValue(kListGroup + QStringLiteral("/usertemplate_index"), QStringLiteral("0"));
+    settings->sync();
+    changed = true;
+}
+
+void EditTemplate::on_template_reset_2_clicked()
+{
+    close();
+}
+
+void EditTemplate::reject()
+{
+    close();
+}
+
+void EditTemplate::closeEvent(QCloseEvent *event)
+{
+    emit resetCurrentUserTemplate(changed);
+    changed = false;
+    event->accept();
 }

@@ -4,8 +4,15 @@
 #include <QDialog>
 #include <QString>
 
-// The template manager: adds, renames, removes and resets user templates
-// in the device's settings file.
+class QCloseEvent;
+class QSettings;
+class Ui_EditTemplate;
+class AddUserTemplate;
+
+// The template manager: adds, renames, removes and resets the user
+// templates kept in the device's settings file. The settings dialog writes
+// a new template's group when told by addUserTemplate and rereads the list
+// when told by resetCurrentUserTemplate.
 class EditTemplate : public QDialog
 {
     Q_OBJECT
@@ -15,13 +22,41 @@ public:
     ~EditTemplate() override;
 
     void setPathINI(QString iniPath);
+    void renameUserTemplate(QString oldName, QString newName);
 
 signals:
     void addUserTemplate(QString name);
     void resetCurrentUserTemplate(bool changed);
 
+public slots:
+    // Escape closes like the button "离开", so the dialog hears of it.
+    void reject() override;
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private slots:
+    void on_template_reset_2_clicked();
+    void on_template_add_clicked();
+    void on_template_remove_clicked();
+    void on_template_rename_clicked();
+    void on_template_reset_clicked();
+
 private:
-    QString ini_path;
+    // A name the file already uses for something else (another template,
+    // the device's own groups, the template list).
+    bool isTakenName(const QString &name, int exceptRow) const;
+    void refuseName();
+    // Removes a template's group; never one of the device's own groups.
+    void removeTemplateGroup(const QString &name);
+    void storeTemplateList();
+
+    Ui_EditTemplate *ui;
+    QSettings *settings = nullptr;
+    AddUserTemplate *name_dialog;
+    bool changed = false;
+    int preset_count = 1;
+    QString device_name; // base name of the settings file
 };
 
 #endif

@@ -67,6 +67,9 @@ public:
     void getMemoryInfo();
     void getScannerRollerCount();
 
+    void setParamForPreview();
+    void scan_error(SANE_Status status);
+
 public slots:
     void getSelectedRect(QRect rect, int standard);
     void setSelectedRect();
@@ -133,6 +136,23 @@ private:
     // Looks the vendor driver library up for device_name and fills the
     // entry points below.
     void bindDriverLibrary();
+
+    // The steps of GetOptionByName (pellionsettingui_optionreader.cpp).
+    void readOption(int index, const SANE_Option_Descriptor *descriptor);
+    void readSourceList(int index, const SANE_String_Const *list);
+    void measureDeviceLimits();
+    void fillPaperRows();
+
+    // The settings file (pellionsettingui_config.cpp) and the templates
+    // (pellionsettingui_templates.cpp). The option reader ends a binding
+    // with firstRunConfig() and then firstTemplateSelection().
+    void writeSettingsGroup(const QString &group, bool defaults);
+    void applyMultistream(const QString &text);
+    void firstRunConfig();
+    void firstTemplateSelection();
+    QString templateGroup(int row) const;
+    // Rebuilds gamma_table for a gamma given in hundredths.
+    void rebuildGammaTable(int gamma);
 
     typedef unsigned char (*ReadNVMDataFn)(void *buffer);
     typedef long (*KXInitializeDriverFn)(unsigned int tag);

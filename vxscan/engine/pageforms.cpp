@@ -30,6 +30,27 @@ void setBlack(unsigned char *row, int x)
     row[x / 8] |= static_cast<unsigned char>(1 << (7 - x % 8));
 }
 
+// The page turned black-and-white, a pixel black where isBlack(row, x)
+// says so; p then describes the new page. Null when out of memory.
+template <typename IsBlack>
+unsigned char *thresholded(const unsigned char *page, SANE_Parameters *p, IsBlack isBlack)
+{
+    const int oldBytes = p->bytes_per_line;
+    SANE_Parameters bw = *p;
+    unsigned char *out = newBilevel(&bw);
+    if (!out)
+        return nullptr;
+    for (int y = 0; y < p->lines; ++y) {
+        const unsigned char *row = page + size_t(y) * size_t(oldBytes);
+        unsigned char *dst = out + size_t(y) * size_t(bw.bytes_per_line);
+        for (int x = 0; x < p->pixels_per_line; ++x)
+            if (isBlack(row, x))
+                setBlack(dst, x);
+    }
+    *p = bw;
+    return out;
+}
+
 } // namespace
 
 unsigned maxChannel(unsigned r, unsigned g, unsigned b)
@@ -60,20 +81,7 @@ unsigned char *ColorDetectionForm(const unsigned char *page, SANE_Parameters *p,
     if (proportion >= ratio)
         return nullptr;
 
-    const int oldBytes = p->bytes_per_line;
-    SANE_Parameters bw = *p;
-    unsigned char *out = newBilevel(&bw);
-    if (!out)
-        return nullptr;
-    for (int y = 0; y < p->lines; ++y) {
-        const unsigned char *row = page + size_t(y) * size_t(oldBytes);
-        unsigned char *dst = out + size_t(y) * size_t(bw.bytes_per_line);
-        for (int x = 0; x < p->pixels_per_line; ++x)
-            if (grey(row + 3 * x) < 196.0f)
-                setBlack(dst, x);
-    }
-    *p = bw;
-    return out;
+    return thresholded(page, p, [](const unsigned char *row, int x) { return grey(row + 3 * x) < 196.0f; });
 }
 
 unsigned char *MultiStreamForm(const unsigned char *page, SANE_Parameters *p)
@@ -96,21 +104,7 @@ unsigned char *MultiStreamForm(const unsigned char *page, SANE_Parameters *p)
         p->bytes_per_line = p->pixels_per_line;
         return out;
     }
-    if (p->format == SANE_FRAME_GRAY && p->depth == 8 && p->bytes_per_line >= p->pixels_per_line) {
-        const int oldBytes = p->bytes_per_line;
-        SANE_Parameters bw = *p;
-        unsigned char *out = newBilevel(&bw);
-        if (!out)
-            return nullptr;
-        for (int y = 0; y < p->lines; ++y) {
-            const unsigned char *row = page + size_t(y) * size_t(oldBytes);
-            unsigned char *dst = out + size_t(y) * size_t(bw.bytes_per_line);
-            for (int x = 0; x < p->pixels_per_line; ++x)
-                if (row[x] < 168)
-                    setBlack(dst, x);
-        }
-        *p = bw;
-        return out;
-    }
+    if (p->format == SANE_FRAME_GRAY && p->depth == 8 && p->bytes_per_line >= p->pixels_per_line)
+        return thresholded(page, p, [](const unsigned char *row, int x) { return row[x] < 168; });
     return nullptr;
 }
