@@ -62,6 +62,8 @@ PellionSettingUI::PellionSettingUI(QWidget *parent)
     ui->color_correction->setCurrentIndex(2);
 
     init_config();
+    // One cache panel from the start, not only after the mode first changes.
+    on_cachemode_currentIndexChanged(ui->cachemode->currentIndex());
 
     connect(ui->preview_box, &PreviewBoxUI::selected, this, &PellionSettingUI::getSelectedRect);
     connect(ui->buttonGroup_multistream, &QButtonGroup::idClicked, this, &PellionSettingUI::setMultistream);
