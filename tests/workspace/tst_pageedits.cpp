@@ -11,6 +11,7 @@
 #include "tessaromainwindow.h"
 #include "ui_tessaromainwindow.h"
 #include "mainwindowaccess.h"
+#include "windowtest.h"
 
 #include <QPainter>
 #include <QtTest>
@@ -51,19 +52,15 @@ void TestPageEdits::initTestCase()
 {
     Q_INIT_RESOURCE(picture);
     m_sandbox.reset(new SaneSandbox({}));
-    m_window = new TessaroMainwindow;
+    m_window = WindowTest::showWindow();
     in.reset(new TessaroMainwindow::TestAccess(m_window));
     m_ui = in->ui;
-    m_window->resize(900, 700);
-    m_window->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_window));
 }
 
 void TestPageEdits::cleanupTestCase()
 {
-    ModalAnswerer answerer;
-    answerer.press(m_ui->listWidget->count() > 0 ? "不删除" : "Yes");
-    m_window->close();
+    WindowTest::closeWindow(m_window, m_ui->listWidget);
 }
 
 QString TestPageEdits::showNewPage(const QString &name, int depth, int width, int height)

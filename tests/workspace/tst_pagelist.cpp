@@ -4,6 +4,7 @@
 #include "csaveimagethread.h"
 #include "cscanthread.h"
 #include "mainwindowaccess.h"
+#include "windowtest.h"
 #include "modalanswerer.h"
 #include "pagecatalogue.h"
 #include "qmylistwidget.h"
@@ -53,8 +54,8 @@ private slots:
 private:
     // Writes n pages (distinct colours, the given size) and records them.
     QStringList scanPages(int n, QSize size = QSize(60, 80));
-    QStringList labels() const;
-    QStringList tipNames() const;
+    QStringList labels() const { return WindowTest::labels(m_ui->listWidget); }
+    QStringList tipNames() const { return WindowTest::tipNames(m_ui->listWidget); }
     // Drags the item at `from` onto the item at `onto` through the list's
     // own drag, with the platform loop replaced by a drop at the target.
     void dragRow(int from, int onto);
@@ -73,11 +74,9 @@ void TestPageList::init()
     Q_INIT_RESOURCE(picture);
     m_sandbox.reset(new SaneSandbox({}));
     QVERIFY(QDir().mkpath(m_sandbox->home() + "/out"));
-    m_window = new TessaroMainwindow;
+    m_window = WindowTest::showWindow();
     in.reset(new TessaroMainwindow::TestAccess(m_window));
     m_ui = in->ui;
-    m_window->resize(900, 700);
-    m_window->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_window));
 }
 
@@ -86,9 +85,7 @@ void TestPageList::cleanup()
     // Stops the workers; the window itself lives on, as in the program.
     if (!m_window->isVisible())
         return;
-    ModalAnswerer answerer;
-    answerer.press(m_ui->listWidget->count() > 0 ? "不删除" : "Yes");
-    m_window->close();
+    WindowTest::closeWindow(m_window, m_ui->listWidget);
 }
 
 QStringList TestPageList::scanPages(int n, QSize size)
@@ -113,22 +110,6 @@ QStringList TestPageList::scanPages(int n, QSize size)
         m_window->add_listweight(id, file, i == 0);
     }
     return files;
-}
-
-QStringList TestPageList::labels() const
-{
-    QStringList texts;
-    for (int r = 0; r < m_ui->listWidget->count(); ++r)
-        texts << item(r)->text();
-    return texts;
-}
-
-QStringList TestPageList::tipNames() const
-{
-    QStringList names;
-    for (int r = 0; r < m_ui->listWidget->count(); ++r)
-        names << QFileInfo(item(r)->toolTip()).fileName();
-    return names;
 }
 
 void TestPageList::dragRow(int from, int onto)

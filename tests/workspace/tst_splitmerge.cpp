@@ -10,6 +10,7 @@
 #include "tessaromainwindow.h"
 #include "ui_tessaromainwindow.h"
 #include "mainwindowaccess.h"
+#include "windowtest.h"
 
 #include <QPainter>
 #include <QtTest>
@@ -45,8 +46,8 @@ private:
     // Replaces the list with these pages (page-1.bmp ...), page 1 shown.
     QStringList scanPages(const QList<PageSpec> &pages);
     QString outFolder() const { return m_sandbox->home() + "/out"; }
-    QStringList labels() const;
-    QStringList tooltips() const;
+    QStringList labels() const { return WindowTest::labels(m_ui->listWidget); }
+    QStringList tooltips() const { return WindowTest::tipNames(m_ui->listWidget); }
     QStringList catalogueRows() const;
     QMap<QString, QByteArray> folderContents() const;
     QListWidgetItem *item(int row) const { return m_ui->listWidget->item(row); }
@@ -61,19 +62,15 @@ void TestSplitMerge::initTestCase()
 {
     Q_INIT_RESOURCE(picture);
     m_sandbox.reset(new SaneSandbox({}));
-    m_window = new TessaroMainwindow;
+    m_window = WindowTest::showWindow();
     in.reset(new TessaroMainwindow::TestAccess(m_window));
     m_ui = in->ui;
-    m_window->resize(900, 700);
-    m_window->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_window));
 }
 
 void TestSplitMerge::cleanupTestCase()
 {
-    ModalAnswerer answerer;
-    answerer.press(m_ui->listWidget->count() > 0 ? "不删除" : "Yes");
-    m_window->close();
+    WindowTest::closeWindow(m_window, m_ui->listWidget);
 }
 
 QStringList TestSplitMerge::scanPages(const QList<PageSpec> &pages)
@@ -96,22 +93,6 @@ QStringList TestSplitMerge::scanPages(const QList<PageSpec> &pages)
     for (int i = 0; i < files.size(); ++i)
         m_window->add_listweight(i + 1, files.at(i), i == 0);
     return files;
-}
-
-QStringList TestSplitMerge::labels() const
-{
-    QStringList texts;
-    for (int r = 0; r < m_ui->listWidget->count(); ++r)
-        texts << item(r)->text();
-    return texts;
-}
-
-QStringList TestSplitMerge::tooltips() const
-{
-    QStringList texts;
-    for (int r = 0; r < m_ui->listWidget->count(); ++r)
-        texts << QFileInfo(item(r)->toolTip()).fileName();
-    return texts;
 }
 
 QStringList TestSplitMerge::catalogueRows() const
