@@ -15,5 +15,7 @@ void MyWidget::paintEvent(QPaintEvent *)
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(QPen(QColor(216, 216, 216), 2));
     painter.setBrush(Qt::NoBrush);
-    painter.drawRect(QRect(0, 0, width() - 1, height() - 1));
+    // The pen is centred on the widget's edges, so half of the line falls
+    // outside and the visible frame is one pixel on every side.
+    painter.drawRect(QRectF(0, 0, width(), height()));
 }

@@ -15,6 +15,7 @@
 #include <QDebug>
 #include <QFile>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QSettings>
 
 #include <cstring>
@@ -24,6 +25,10 @@ PellionSettingUI::PellionSettingUI(QWidget *parent)
     , ui(new Ui_PellionSetting)
 {
     ui->setupUi(this);
+    // Enter in a field or on a box must press no button: none of the form's
+    // buttons may become the default, not even by taking the focus.
+    for (QPushButton *button : findChildren<QPushButton *>())
+        button->setAutoDefault(false);
 
     save_path = QStringLiteral("/tmp/");
     driver_tag = 292;
@@ -169,10 +174,7 @@ void PellionSettingUI::on_sure_clicked()
                 QMessageBox tooSmall(QMessageBox::Critical, QStringLiteral("提示"),
                                      QStringLiteral("所选择的区域不能小于 15.0x15.0 毫米"), QMessageBox::Ok);
                 tooSmall.exec();
-                if (ui->offset_w->value() < 15)
-                    ui->offset_w->setValue(15);
-                if (ui->offset_h->value() < 15)
-                    ui->offset_h->setValue(15);
+                raisePreviewArea(15);
                 return;
             }
             use_preview_area = true;

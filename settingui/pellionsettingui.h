@@ -132,6 +132,9 @@ protected:
 private:
     // Colour detection per side: pages, groups and side boxes follow it.
     void color_detection_image();
+    // Raises a preview area side below `mm` to `mm`, moving the area back
+    // from the edge where the raised side would not fit.
+    void raisePreviewArea(double mm);
 
     // Looks the vendor driver library up for device_name and fills the
     // entry points below.

@@ -3,6 +3,7 @@
 
 #include "pellionsettingui.h"
 
+#include "tabrules_image.h"
 #include "ui_pellionsettingui.h"
 #include "valuetables.h"
 
@@ -282,6 +283,9 @@ void PellionSettingUI::rebuildGammaTable(int gamma)
 
 void PellionSettingUI::on_gamma_set_valueChanged(int value)
 {
-    ui->gamma_value->setValue(value / 100.0);
+    // A field that already shows this gamma is left alone: it may be in the
+    // middle of being typed, and writing it would rewrite its text.
+    if (tabrules::gammaSliderPosition(ui->gamma_value->value()) != value)
+        ui->gamma_value->setValue(value / 100.0);
     rebuildGammaTable(value);
 }

@@ -116,3 +116,19 @@ void PellionSettingUI::on_preview_scanrange_currentIndexChanged(int index)
                              ui->offset_h->value());
     range_updating = false;
 }
+
+void PellionSettingUI::raisePreviewArea(double mm)
+{
+    range_updating = true;
+    if (ui->offset_w->value() < mm) {
+        ui->offset_x->setValue(qMin(ui->offset_x->value(), qMax(0.0, ui->offset_w->maximum() - mm)));
+        ui->offset_w->setValue(mm);
+    }
+    if (ui->offset_h->value() < mm) {
+        ui->offset_y->setValue(qMin(ui->offset_y->value(), qMax(0.0, ui->offset_h->maximum() - mm)));
+        ui->offset_h->setValue(mm);
+    }
+    ui->preview_box->setRect(ui->offset_x->value(), ui->offset_y->value(), ui->offset_w->value(),
+                             ui->offset_h->value());
+    range_updating = false;
+}

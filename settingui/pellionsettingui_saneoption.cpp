@@ -4,7 +4,6 @@
 
 #include <QByteArray>
 
-#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -115,8 +114,11 @@ SANE_Status PellionSettingUI::plx_SetParam(const char *name, const char *value)
     case SANE_TYPE_STRING: {
         if (!value || desc->size <= 0)
             return s;
+        // The backend may copy the value into a store of the option's size.
         const size_t len = std::strlen(value);
-        text.assign(std::max(size_t(desc->size), len + 1), '\0');
+        if (len + 1 > size_t(desc->size))
+            return s;
+        text.assign(size_t(desc->size), '\0');
         std::memcpy(text.data(), value, len);
         arg = text.data();
         break;

@@ -114,6 +114,9 @@ QPoint PreviewBoxUI::getMovePoint()
     const QPoint d = m_move - m_press;
     int dx = qMax(d.x(), -r.left());
     int dy = qMax(d.y(), -r.top());
+    // Before the first preview scan there is no image to stop the move.
+    if (m_image.isNull())
+        return QPoint(dx, dy);
     // The right and bottom limits win over the left and top ones.
     if (r.right() + dx > m_imageRect.right())
         dx = m_imageRect.right() - r.right();

@@ -125,8 +125,10 @@ void TestPlxSetParam::setsByType_data()
                                              << QStringList{QStringLiteral("set mode Enable")};
     QTest::newRow("string over 64 bytes") << QByteArray("note") << longText << false
                                           << QStringList{QStringLiteral("set note ") + QString::fromLatin1(longText)};
-    QTest::newRow("string longer than the option") << QByteArray("mode") << longText << false
-                                                   << QStringList{QStringLiteral("set mode ") + QString(32, QLatin1Char('x'))};
+    QTest::newRow("string filling the option") << QByteArray("mode") << QByteArray(31, 'x') << false
+                                               << QStringList{QStringLiteral("set mode ") + QString(31, QLatin1Char('x'))};
+    QTest::newRow("string one byte too long") << QByteArray("mode") << QByteArray(32, 'x') << false << QStringList();
+    QTest::newRow("string longer than the option") << QByteArray("mode") << longText << false << QStringList();
     QTest::newRow("gamma table, any text") << QByteArray("gamma-table") << QByteArray("junk") << false
                                            << QStringList{gammaLine()};
     QTest::newRow("gamma table of 512 words") << QByteArray("red-gamma-table") << QByteArray() << true << QStringList();

@@ -1,6 +1,8 @@
 // The millimetre ruler: its standard for a maximum height and the ticks it
-// draws; the bare frame for heights that give no scale.
+// draws; the bare frame for heights that give no scale. The framed panel's
+// outline.
 
+#include "mywidget.h"
 #include "previewui.h"
 
 #include <QtTest>
@@ -26,6 +28,7 @@ private slots:
     void noScaleDrawsTheFrameOnly_data();
     void noScaleDrawsTheFrameOnly();
     void nothingBeforeTheFirstHeight();
+    void panelFrameIsEven();
 };
 
 void TestRuler::standard_data()
@@ -111,6 +114,32 @@ void TestRuler::nothingBeforeTheFirstHeight()
     const QImage img = ruler.grab().toImage();
     QVERIFY(!dark(img, 200, 30));
     QVERIFY(!dark(img, 5, 100));
+}
+
+void TestRuler::panelFrameIsEven()
+{
+    QWidget window;
+    window.setStyleSheet(QStringLiteral("background-color: white;"));
+    MyWidget panel(&window);
+    panel.setGeometry(10, 10, 60, 40);
+    window.resize(80, 60);
+    const QImage img = panel.grab().toImage();
+    const QRgb frame = qRgb(216, 216, 216);
+    const QRgb inside = qRgb(255, 255, 255);
+    const auto pixel = [&img](int x, int y) { return img.pixel(x, y) & 0xffffff; };
+    // One pixel of the line on each side, the other half outside.
+    for (int y : {0, 20, 39}) {
+        QCOMPARE(pixel(0, y), frame & 0xffffff);
+        QCOMPARE(pixel(59, y), frame & 0xffffff);
+    }
+    for (int x : {0, 30, 59}) {
+        QCOMPARE(pixel(x, 0), frame & 0xffffff);
+        QCOMPARE(pixel(x, 39), frame & 0xffffff);
+    }
+    QCOMPARE(pixel(1, 20), inside & 0xffffff);
+    QCOMPARE(pixel(58, 20), inside & 0xffffff);
+    QCOMPARE(pixel(30, 1), inside & 0xffffff);
+    QCOMPARE(pixel(30, 38), inside & 0xffffff);
 }
 
 QTEST_MAIN(TestRuler)

@@ -15,6 +15,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
@@ -95,14 +96,20 @@ public:
         c->setCurrentIndex(row);
     }
 
+    // Key by key with the event loop between, as a user types: the preview
+    // box repaints after each change.
     void type(const char *name, const QString &text) const
     {
         auto *s = w<QAbstractSpinBox>(name);
         showPageOf(s);
         s->setFocus();
         s->selectAll();
-        QTest::keyClicks(s, text);
+        for (const QChar c : text) {
+            QTest::keyClicks(s, QString(c));
+            QCoreApplication::processEvents();
+        }
         QTest::keyClick(s, Qt::Key_Return);
+        QCoreApplication::processEvents();
     }
 
     // Sides as the settings loader leaves them: the byte and its boxes.
@@ -157,6 +164,19 @@ const QString whole = QStringLiteral("最大扫描范围");
 const QString custom = QStringLiteral("自定义尺寸");
 
 QString paperRow(const QString &text) { return QStringLiteral("row:scanrange_setting=") + text; }
+
+// The selection as the preview box draws it: the bounds of its red outline
+// within the box (null when none is drawn).
+QRect drawnSelection(PreviewBoxUI *box)
+{
+    const QImage img = box->grab().toImage();
+    QRect bounds;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            if ((img.pixel(x, y) & 0xffffff) == 0xff0000)
+                bounds |= QRect(x, y, 1, 1);
+    return bounds;
+}
 QString previewRow(const QString &text) { return QStringLiteral("row:preview_scanrange=") + text; }
 
 } // namespace
@@ -173,7 +193,11 @@ private slots:
     void sourceRule();
     void cropRowsFollowSource();
     void binarization();
+    void gammaTyped_data();
     void gammaTyped();
+    void gammaFromSlider();
+    void enterPressesNoButton_data();
+    void enterPressesNoButton();
     void paperRules_data();
     void paperRules();
     void longPaper();
@@ -183,6 +207,10 @@ private slots:
     void previewRules_data();
     void previewRules();
     void previewSelection();
+    void previewRectangle_data();
+    void previewRectangle();
+    void smallAreaMovedFromTheEdge_data();
+    void smallAreaMovedFromTheEdge();
     void customResolution_data();
     void customResolution();
     void customResolutionRefused_data();
@@ -373,12 +401,83 @@ void TestTabWidgets::binarization()
     }
 }
 
+void TestTabWidgets::gammaTyped_data()
+{
+    QTest::addColumn<int>("start"); // slider position before typing
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("slider");
+    QTest::newRow("2.3 from 2.00") << 200 << "2.3" << 230;
+    QTest::newRow("1.5 from 2.00") << 200 << "1.5" << 150;
+    QTest::newRow("0.8 from 2.00") << 200 << "0.8" << 80;
+    QTest::newRow("2.75 from 1.00") << 100 << "2.75" << 275;
+    QTest::newRow("1.5 from 0.57") << 57 << "1.5" << 150;
+}
+
 void TestTabWidgets::gammaTyped()
 {
+    QFETCH(int, start);
+    QFETCH(QString, typed);
+    QFETCH(int, slider);
     Dialog d;
-    d.type("gamma_value", QStringLiteral("2.3"));
-    QCOMPARE(d.w<QScrollBar>("gamma_set")->value(), 230);
-    QCOMPARE(d.spin("gamma_value")->value(), 2.3);
+    auto *bar = d.w<QScrollBar>("gamma_set");
+    QDoubleSpinBox *field = d.spin("gamma_value");
+    bar->setValue(start);
+
+    d.showPageOf(field);
+    field->setFocus();
+    field->selectAll();
+    QTest::keyClicks(field, typed);
+    // Nothing wrote into the field while it was typed into.
+    QCOMPARE(field->findChild<QLineEdit *>()->text(), typed);
+    QCOMPARE(bar->value(), slider);
+    QTest::keyClick(field, Qt::Key_Return);
+    QCOMPARE(field->value(), typed.toDouble());
+    QCOMPARE(bar->value(), slider);
+}
+
+void TestTabWidgets::gammaFromSlider()
+{
+    Dialog d;
+    auto *bar = d.w<QScrollBar>("gamma_set");
+    bar->setValue(57);
+    QCOMPARE(d.spin("gamma_value")->value(), 0.57);
+    QCOMPARE(bar->value(), 57);
+    d.type("gamma_value", QStringLiteral("1.5"));
+    bar->setValue(bar->value() + bar->pageStep());
+    QCOMPARE(d.spin("gamma_value")->value(), 2.0);
+}
+
+void TestTabWidgets::enterPressesNoButton_data()
+{
+    QTest::addColumn<QString>("before"); // a button clicked first, or none
+    QTest::addColumn<QString>("focus");
+    QTest::newRow("gamma field") << "" << "gamma_value";
+    QTest::newRow("side box") << "" << "front_color";
+    QTest::newRow("detection box") << "" << "color_detection_checkbox";
+    QTest::newRow("field after a button") << "gray_front_image" << "gamma_value";
+}
+
+void TestTabWidgets::enterPressesNoButton()
+{
+    QFETCH(QString, before);
+    QFETCH(QString, focus);
+    Dialog d;
+    if (!before.isEmpty())
+        d.click(before);
+    const int bits = d.bits();
+
+    QStringList pressed;
+    for (QPushButton *button : d.get()->findChildren<QPushButton *>())
+        QObject::connect(button, &QPushButton::clicked, d.get(), [&pressed, button] { pressed << button->objectName(); });
+    QWidget *target = d.w(qPrintable(focus));
+    d.showPageOf(target);
+    target->setFocus();
+    for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter})
+        QTest::keyClick(target, key);
+    QCOMPARE(pressed, QStringList());
+    QVERIFY(d.get()->isVisible());
+    QCOMPARE(d.bits(), bits);
+    QVERIFY(!d.checked("color_detection_image_back"));
 }
 
 void TestTabWidgets::paperRules_data()
@@ -596,6 +695,98 @@ void TestTabWidgets::previewSelection()
     QCOMPARE(fields(), (QList<double>{142.9, 142.9, 40, 80}));
     QTest::mousePress(box, Qt::RightButton, {}, QPoint(100, 100));
     QCOMPARE(fields(), zeros);
+}
+
+void TestTabWidgets::previewRectangle_data()
+{
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<int>("imageWidth"); // 0: no preview scan yet
+    QTest::addColumn<QRect>("selection"); // preview pixels, k = 1.75
+
+    const QRect a5(QPoint(63, 0), QPoint(321, 366));
+    const QStringList x120{previewRow(A5), "type:offset_w=100", "type:offset_x=120"};
+    for (int image : {0, 385}) {
+        const QByteArray with = image ? " with an image" : ", no image";
+        QTest::newRow("paper" + with) << QStringList{previewRow(A5)} << image << a5;
+        QTest::newRow("X typed" + with) << x120 << image << QRect(QPoint(210, 0), QPoint(384, 366));
+        QTest::newRow("Y typed" + with) << QStringList{previewRow(A5), "type:offset_y=30"} << image
+                                        << a5.translated(0, 52);
+        QTest::newRow("width typed" + with) << QStringList{previewRow(A5), "type:offset_w=100"} << image
+                                            << QRect(QPoint(63, 0), QPoint(237, 366));
+        QTest::newRow("paper after X" + with) << x120 + QStringList{previewRow(A6)} << image
+                                              << QRect(QPoint(100, 0), QPoint(282, 258));
+    }
+    // The image's right edge (pixel 299) stops the move.
+    QTest::newRow("X typed, narrow image") << x120 << 300 << QRect(QPoint(125, 0), QPoint(299, 366));
+}
+
+void TestTabWidgets::previewRectangle()
+{
+    QFETCH(QStringList, steps);
+    QFETCH(int, imageWidth);
+    QFETCH(QRect, selection);
+    Dialog d;
+    auto *box = d.w<PreviewBoxUI>("preview_box");
+    d.showPageOf(box);
+    if (imageWidth) {
+        QImage image(imageWidth, 622, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QVERIFY(box->setImage(image));
+    }
+    d.run(steps);
+    // The outline runs one pixel beyond the right and bottom edges.
+    QCOMPARE(drawnSelection(box), selection.adjusted(0, 0, 1, 1) & box->rect());
+}
+
+void TestTabWidgets::smallAreaMovedFromTheEdge_data()
+{
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<QList<double>>("area"); // x, y, width, height after the answer
+
+    QTest::newRow("right edge") << QStringList{previewRow(A5), "type:offset_w=10", "type:offset_x=208.1"}
+                                << QList<double>{205, 0, 15, 210};
+    QTest::newRow("bottom edge") << QStringList{previewRow(A5), "type:offset_h=10", "type:offset_y=345.6"}
+                                 << QList<double>{36, 340.6, 148, 15};
+    QTest::newRow("corner") << QStringList{previewRow(A5), "type:offset_w=10", "type:offset_x=210",
+                                           "type:offset_h=5", "type:offset_y=350.6"}
+                            << QList<double>{205, 340.6, 15, 15};
+    QTest::newRow("room enough") << QStringList{previewRow(A5), "type:offset_w=10", "type:offset_x=100"}
+                                 << QList<double>{100, 0, 15, 210};
+}
+
+void TestTabWidgets::smallAreaMovedFromTheEdge()
+{
+    QFETCH(QStringList, steps);
+    QFETCH(QList<double>, area);
+    Dialog d;
+    d.run(steps);
+
+    ModalAnswerer answerer;
+    answerer.press(QStringLiteral("Yes"));
+    answerer.press(QStringLiteral("OK"));
+    d.button("sure")->click();
+    QCOMPARE(answerer.seen().size(), 2);
+    QCOMPARE(answerer.seen().at(1).text, QStringLiteral("所选择的区域不能小于 15.0x15.0 毫米"));
+    const QList<double> fields{d.spin("offset_x")->value(), d.spin("offset_y")->value(), d.spin("offset_w")->value(),
+                               d.spin("offset_h")->value()};
+    QCOMPARE(fields, area);
+    auto *box = d.w<PreviewBoxUI>("preview_box");
+    d.showPageOf(box);
+    // The rectangle went with the fields (the box shows 561 of the 622
+    // pixels of the area's height).
+    const QPoint corner(int(area[0] * 1.75), int(area[1] * 1.75));
+    const QRect drawn = drawnSelection(box);
+    if (box->rect().contains(corner))
+        QCOMPARE(drawn.topLeft(), corner);
+    else
+        QVERIFY(drawn.isNull());
+
+    // The second OK takes the area without asking about its size again.
+    answerer.clear();
+    answerer.press(QStringLiteral("Yes"));
+    d.button("sure")->click();
+    QCOMPARE(answerer.seen().size(), 1);
+    QVERIFY(!d.get()->isVisible());
 }
 
 void TestTabWidgets::customResolution_data()
