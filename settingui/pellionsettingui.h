@@ -211,6 +211,7 @@ private:
     int long_paper_max_on = 0;
     int long_paper_max_off = 0;
     bool auto_source_offered = false;
+    bool feeder_offered = false;
     int source_option_index = 0;
     int flatbed_max_height = 0;
 };

@@ -94,6 +94,20 @@ bool setWord(SANE_Handle h, int index, SANE_Word value)
     return sane_control_option(h, index, SANE_ACTION_SET_VALUE, &value, nullptr) == SANE_STATUS_GOOD;
 }
 
+// A string option set to `value` in a zero-filled buffer of the option's
+// size; a value that does not fit is not sent. The status of the set call,
+// or INVAL when nothing was sent.
+int setString(SANE_Handle h, int index, const char *value)
+{
+    const SANE_Option_Descriptor *d = index > 0 ? sane_get_option_descriptor(h, index) : nullptr;
+    const size_t len = std::strlen(value);
+    if (!d || d->type != SANE_TYPE_STRING || d->size <= 0 || len + 1 > size_t(d->size))
+        return SANE_STATUS_INVAL;
+    std::vector<char> buffer(size_t(d->size), '\0');
+    std::memcpy(buffer.data(), value, len);
+    return sane_control_option(h, index, SANE_ACTION_SET_VALUE, buffer.data(), nullptr);
+}
+
 // The maximum of an option's range as the device declares it now.
 bool rangeMaximum(SANE_Handle h, int index, SANE_Word *maximum)
 {
@@ -144,6 +158,7 @@ int PellionSettingUI::GetOptionByName()
     device_text.clear();
     scanner_kind = -1;
     auto_source_offered = false;
+    feeder_offered = false;
     multi_crop_offered = false;
     long_paper_offered = false;
     source_option_index = 0;
@@ -390,6 +405,7 @@ void PellionSettingUI::readSourceList(int index, const SANE_String_Const *list)
 {
     if (!list)
         return;
+    source_option_index = index;
     QStringList rows;
     for (int i = 0; list[i]; ++i) {
         const QString entry = QString::fromUtf8(list[i]);
@@ -399,7 +415,7 @@ void PellionSettingUI::readSourceList(int index, const SANE_String_Const *list)
                 rows << QString::fromUtf8(text);
             scanner_kind = 2;
             auto_source_offered = true;
-            source_option_index = index;
+            feeder_offered = true;
             break;
         }
         if (entry == QLatin1String("Flatbed")) {
@@ -408,6 +424,7 @@ void PellionSettingUI::readSourceList(int index, const SANE_String_Const *list)
                 scanner_kind = 0;
         } else if (entry == QLatin1String("ADF Front")) {
             rows << QString::fromUtf8(scanner_source[0]);
+            feeder_offered = true;
             if (scanner_kind == -1)
                 scanner_kind = 1;
         }
@@ -421,14 +438,8 @@ void PellionSettingUI::measureDeviceLimits()
     // device chooses its source by itself (the source is left on the flatbed).
     float height = float(ui->br_y->maximum());
     if (auto_source_offered) {
-        const SANE_Option_Descriptor *d = sane_get_option_descriptor(sane_handle, source_option_index);
-        if (d && d->type == SANE_TYPE_STRING && d->size > 0) {
-            std::vector<char> value(std::max(size_t(d->size), std::strlen(source[1]) + 1), '\0');
-            std::memcpy(value.data(), source[1], std::strlen(source[1]));
-            const int status =
-                sane_control_option(sane_handle, source_option_index, SANE_ACTION_SET_VALUE, value.data(), nullptr);
-            qDebug() << "source option" << source_option_index << source[1] << "status" << status;
-        }
+        const int status = setString(sane_handle, source_option_index, source[1]);
+        qDebug() << "source option" << source_option_index << source[1] << "status" << status;
         SANE_Word maximum = 0;
         if (rangeMaximum(sane_handle, br_y_option_index, &maximum))
             flatbed_max_height = int(fromFixed(maximum));
@@ -438,8 +449,17 @@ void PellionSettingUI::measureDeviceLimits()
     ui->widget_5->setMaxHeight(height);
     ui->preview_box->setMaxHeightAndStandrad(height, ui->widget_5->getStandard());
 
-    // The longest area with long-paper scanning on and off.
+    // The longest area with long-paper scanning on and off. Both belong to
+    // the feeder, which the paper tab's heights are for: a flatbed left as
+    // the source would give its own, shorter length. The source is put back.
     if (long_paper_offered) {
+        QByteArray sourceWas;
+        const SANE_Option_Descriptor *s =
+            feeder_offered ? sane_get_option_descriptor(sane_handle, source_option_index) : nullptr;
+        const bool toFeeder = s && readString(sane_handle, source_option_index, s, &sourceWas)
+                              && sourceWas != source[2]
+                              && setString(sane_handle, source_option_index, source[2]) == SANE_STATUS_GOOD;
+
         const SANE_Option_Descriptor *d = sane_get_option_descriptor(sane_handle, long_paper_option_index);
         SANE_Word was = 0;
         if (d)
@@ -450,6 +470,9 @@ void PellionSettingUI::measureDeviceLimits()
         rangeMaximum(sane_handle, br_y_option_index, &long_paper_max_off);
         if (was != 0)
             setWord(sane_handle, long_paper_option_index, was);
+
+        if (toFeeder)
+            setString(sane_handle, source_option_index, sourceWas.constData());
     }
 }
 

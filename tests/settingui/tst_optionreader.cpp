@@ -261,37 +261,67 @@ void TestOptionReader::informationText()
 
 void TestOptionReader::longPaperLimits_data()
 {
-    QTest::addColumn<QByteArray>("value");
-    QTest::addColumn<QStringList>("sets");
+    QTest::addColumn<QByteArray>("scenario");
+    QTest::addColumn<QStringList>("sets"); // of the source and the long-paper switch
+    QTest::addColumn<double>("on");
+    QTest::addColumn<double>("off");
 
-    QTest::newRow("found off") << QByteArray("0")
-                               << QStringList{"set long-paper-scan 1", "set long-paper-scan 0"};
-    QTest::newRow("found on, left on") << QByteArray("1")
-                                       << QStringList{"set long-paper-scan 1", "set long-paper-scan 0",
-                                                      "set long-paper-scan 1"};
+    const QByteArray longRule("range_when br-y | long-paper-scan=1 | 0,5588,0\n");
+    const QByteArray flatbedRule("range_when br-y | source=Flatbed | 0,297,0\n");
+    const auto device = [](const char *longPaper, const QByteArray &sources, const char *current) {
+        QByteArray lines = kHead + option("long-paper-scan", "BOOL", 4, "", "none", longPaper);
+        if (!sources.isEmpty())
+            lines += option("source", "STRING", 32, "", "list:" + sources, current);
+        return lines + area("215.9", "355.6");
+    };
+    const QStringList measure{"set long-paper-scan 1", "set long-paper-scan 0"};
+    const QStringList onFeeder = QStringList{"set source ADF Front"} + measure + QStringList{"set source Flatbed"};
+
+    QTest::newRow("found off") << device("0", "", "") + longRule << measure << 5588.0 << 355.6;
+    QTest::newRow("found on, left on") << device("1", "", "") + longRule
+                                       << measure + QStringList{"set long-paper-scan 1"} << 5588.0 << 355.6;
+    // The flatbed is shorter and long paper is the feeder's: both maxima
+    // are the feeder's, whatever source the device was left on.
+    QTest::newRow("automatic source") << device("0", "Automatic,Flatbed,ADF Front", "ADF Front") + longRule
+                                             + flatbedRule
+                                      << QStringList{"set source Flatbed"} + onFeeder << 5588.0 << 355.6;
+    QTest::newRow("automatic source, flatbed rule first")
+        << device("0", "Automatic,Flatbed,ADF Front", "ADF Front") + flatbedRule + longRule
+        << QStringList{"set source Flatbed"} + onFeeder << 5588.0 << 355.6;
+    QTest::newRow("found on the flatbed") << device("0", "Flatbed,ADF Front", "Flatbed") + flatbedRule + longRule
+                                          << onFeeder << 5588.0 << 355.6;
+    QTest::newRow("found on the feeder") << device("0", "Flatbed,ADF Front", "ADF Front") + flatbedRule + longRule
+                                         << measure << 5588.0 << 355.6;
+    QTest::newRow("no feeder") << device("0", "Flatbed", "Flatbed") + flatbedRule + longRule << measure << 297.0
+                               << 297.0;
+
+    QFile demo(QStringLiteral(PELLION_SCENARIO));
+    QVERIFY(demo.open(QIODevice::ReadOnly));
+    QTest::newRow("demo scanner") << demo.readAll() << QStringList{"set source Flatbed"} + onFeeder << 5588.0
+                                  << 355.6;
 }
 
 void TestOptionReader::longPaperLimits()
 {
-    QFETCH(QByteArray, value);
+    QFETCH(QByteArray, scenario);
     QFETCH(QStringList, sets);
-    QCOMPARE(m_scanner->bind(kHead + option("long-paper-scan", "BOOL", 4, "", "none", value) + area("215.9", "355.6")
-                             + "range_when br-y | long-paper-scan=1 | 0,5588,0\n"),
-             1);
+    QFETCH(double, on);
+    QFETCH(double, off);
+    QCOMPARE(m_scanner->bind(scenario), 1);
     QStringList seen;
     for (const QString &call : m_scanner->newCalls())
-        if (call.startsWith(QLatin1String("set long-paper-scan")))
+        if (call.startsWith(QLatin1String("set long-paper-scan")) || call.startsWith(QLatin1String("set source")))
             seen << call;
-    QCOMPARE(seen, sets);
 
     // The limits measured then are the height's maxima with the box on and off.
     QCheckBox *longPaper = m_scanner->widget<QCheckBox>("long_paper_scan");
     QDoubleSpinBox *height = m_scanner->widget<QDoubleSpinBox>("br_y");
     longPaper->setChecked(false);
     longPaper->setChecked(true);
-    QCOMPARE(height->maximum(), 5588.0);
+    QCOMPARE(qRound(height->maximum() * 10), qRound(on * 10));
     longPaper->setChecked(false);
-    QCOMPARE(height->maximum(), 355.6);
+    QCOMPARE(qRound(height->maximum() * 10), qRound(off * 10));
+    QCOMPARE(seen, sets);
 }
 
 void TestOptionReader::bindingTwiceGivesTheSameRows()
