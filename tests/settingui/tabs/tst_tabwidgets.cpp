@@ -1,5 +1,5 @@
 // The image, paper, multifeed and preview tabs and the custom resolution
-// dialog, driven through the real dialog's widgets: clicks, typing and
+// dialog, driven through the real dialog's widgets: clicks, typing, Enter and
 // combo changes. The device reader's part (lists, ranges) is done by the
 // fixture for a device of 220 x 355.6 mm with a ruler standard of 35.
 #include "pellionsettingui.h"
@@ -164,6 +164,7 @@ const QString whole = QStringLiteral("最大扫描范围");
 const QString custom = QStringLiteral("自定义尺寸");
 
 QString paperRow(const QString &text) { return QStringLiteral("row:scanrange_setting=") + text; }
+QString previewRow(const QString &text) { return QStringLiteral("row:preview_scanrange=") + text; }
 
 // The selection as the preview box draws it: the bounds of its red outline
 // within the box (null when none is drawn).
@@ -177,7 +178,6 @@ QRect drawnSelection(PreviewBoxUI *box)
                 bounds |= QRect(x, y, 1, 1);
     return bounds;
 }
-QString previewRow(const QString &text) { return QStringLiteral("row:preview_scanrange=") + text; }
 
 } // namespace
 
