@@ -44,7 +44,9 @@ bool saveChecked(FIBITMAP *dib, FREE_IMAGE_FORMAT fif, const QString &file, int 
 
 // Replaces an existing file: the new content goes to a temporary file beside
 // it and is renamed over it on commit(), so the target is always either the
-// old file or the whole new one. Dropped uncommitted, the temporary goes.
+// old file or the whole new one. A target this process may not write is
+// refused; a replaced file keeps its mode, a new one gets the umask's. No
+// temporary file outlives a failed save, a discard or the object.
 class StagedWrite
 {
 public:
