@@ -9,7 +9,10 @@
 #include <QString>
 
 #include <csignal>
+#include <linux/capability.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 namespace fixtures {
 
@@ -124,6 +127,26 @@ public:
 
 private:
     rlimit m_old{};
+};
+
+// File permissions bind this thread and the threads it starts, even when
+// the tests run as root: a read-only file or folder is refused as it would
+// be for any user.
+class PermissionsBind
+{
+public:
+    PermissionsBind()
+    {
+        syscall(SYS_capget, &m_header, m_old);
+        __user_cap_data_struct bound[2] = {m_old[0], m_old[1]};
+        bound[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
+        syscall(SYS_capset, &m_header, bound);
+    }
+    ~PermissionsBind() { syscall(SYS_capset, &m_header, m_old); }
+
+private:
+    __user_cap_header_struct m_header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct m_old[2]{};
 };
 
 } // namespace fixtures

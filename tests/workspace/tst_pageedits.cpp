@@ -16,9 +16,16 @@
 #include <QPainter>
 #include <QtTest>
 
+#include <cmath>
+#include <cstring>
 #include <sys/stat.h>
 
 using namespace fixtures;
+
+struct PictureBox::TestAccess
+{
+    static const QImage &image(PictureBox *box) { return box->m_image; }
+};
 
 class TestPageEdits : public QObject
 {
@@ -33,7 +40,16 @@ private slots:
     void undoRedoSave();
     void saveWritesPage_data();
     void saveWritesPage();
+    void failedSaveKeepsEdit_data();
     void failedSaveKeepsEdit();
+    void savedPageMode_data();
+    void savedPageMode();
+    void saveWithoutWorkingCopy();
+    void freeAngleTurnsClockwise_data();
+    void freeAngleTurnsClockwise();
+    void removeDirLeavesLinkTargets();
+    void cutMargins_data();
+    void cutMargins();
     void windowPaintsDuringEdit();
 
 private:
@@ -338,24 +354,44 @@ void TestPageEdits::saveWritesPage()
              QSize(100 * edited.width() / edited.height(), 100));
 }
 
+void TestPageEdits::failedSaveKeepsEdit_data()
+{
+    QTest::addColumn<QString>("obstacle");
+    QTest::newRow("full disk") << "disk";
+    QTest::newRow("read-only page") << "page";
+    QTest::newRow("read-only folder") << "folder";
+}
+
 void TestPageEdits::failedSaveKeepsEdit()
 {
+    QFETCH(QString, obstacle);
+
     const QString page = showNewPage("page.bmp", 24, 100, 100); // 30 054 bytes
     m_window->plx_WipeWhite(page, 10, 10, 20, 20, 255, 255, 255);
     const QString copy = in->itemname;
     const QImage edited = rgb(copy);
     const QByteArray before = fixtures::bytes(page);
+    const QFile::Permissions pageMode = QFile::permissions(page);
+    const QFile::Permissions folderMode = QFile::permissions(outFolder());
 
     ModalAnswerer answerer;
     answerer.press("OK");
     {
-        FileSizeLimit fullDisk(10000);
+        FileSizeLimit fullDisk(obstacle == "disk" ? 10000 : RLIM_INFINITY);
+        PermissionsBind permissions;
+        if (obstacle == "page")
+            QFile::setPermissions(page, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
+        if (obstacle == "folder")
+            QFile::setPermissions(outFolder(), folderMode & ~(QFile::WriteOwner | QFile::WriteUser));
         in->on_save_triggered();
+        QFile::setPermissions(outFolder(), folderMode);
+        QFile::setPermissions(page, pageMode);
     }
     QCOMPARE(answerer.seen().size(), 1);
     QCOMPARE(answerer.seen().at(0).title, QString("错误"));
     QCOMPARE(answerer.seen().at(0).text, QString("保存失败，图片未能写入"));
 
+    // Nothing of the attempt is left beside the page.
     QVERIFY(fixtures::bytes(page) == before);
     QCOMPARE(QDir(outFolder()).entryList(QDir::Files | QDir::Hidden), QStringList{"page.bmp"});
     QCOMPARE(in->itemname, copy);
@@ -363,11 +399,201 @@ void TestPageEdits::failedSaveKeepsEdit()
     QCOMPARE(undolist, QStringList{page});
     QCOMPARE(actionStates(), QStringList({"on", "off", "on", "off"}));
 
-    // With room on the disk again the same edit saves.
+    // With the obstacle gone the same edit saves.
     in->on_save_triggered();
     QCOMPARE(answerer.seen().size(), 1);
     QCOMPARE(rgb(page), edited);
     QVERIFY(!QFileInfo::exists(copy));
+}
+
+void TestPageEdits::savedPageMode_data()
+{
+    QTest::addColumn<bool>("deleted");
+    QTest::newRow("page replaced") << false;
+    QTest::newRow("page deleted meanwhile") << true;
+}
+
+void TestPageEdits::savedPageMode()
+{
+    QFETCH(bool, deleted);
+
+    const mode_t oldMask = ::umask(002);
+    const QString page = showNewPage("page.bmp", 24, 12, 8);
+    QVERIFY(::chmod(QFile::encodeName(page).constData(), 0604) == 0);
+    in->on_transfer_left_triggered();
+    if (deleted)
+        QVERIFY(QFile::remove(page));
+    in->on_save_triggered();
+    ::umask(oldMask);
+
+    // A replaced page keeps its mode; a new one gets what any new file in
+    // the folder gets.
+    QCOMPARE(facts(page).width, 8);
+    struct stat st;
+    QCOMPARE(::stat(QFile::encodeName(page).constData(), &st), 0);
+    QCOMPARE(st.st_mode & 07777, mode_t(deleted ? 0664 : 0604));
+}
+
+void TestPageEdits::saveWithoutWorkingCopy()
+{
+    const QString page = showNewPage("page.bmp", 24, 12, 8);
+    const QImage onDisk = rgb(page);
+    in->on_transfer_left_triggered();
+    QCOMPARE(PictureBox::TestAccess::image(in->picturebox).size(), QSize(8, 12));
+    // Another run of the program cleared the shared cache folder.
+    QVERIFY(QDir(workingCopyFolder()).removeRecursively());
+
+    ModalAnswerer answerer;
+    answerer.press("OK");
+    in->on_save_triggered();
+    QCOMPARE(answerer.seen().size(), 1);
+    QCOMPARE(answerer.seen().at(0).title, QString("错误"));
+    QCOMPARE(answerer.seen().at(0).text, QString("保存失败，编辑后的图片已不存在"));
+
+    // The page as it is on disk, in the view and the list.
+    QCOMPARE(rgb(page), onDisk);
+    QCOMPARE(in->itemname, page);
+    QCOMPARE(PictureBox::TestAccess::image(in->picturebox).convertToFormat(QImage::Format_RGB32), onDisk);
+    QCOMPARE(m_ui->listWidget->item(0)->icon().availableSizes().value(0), QSize(150, 100));
+    QVERIFY(undolist.isEmpty() && redolist.isEmpty());
+    QCOMPARE(actionStates(), QStringList({"off", "off", "off", "on"}));
+}
+
+void TestPageEdits::freeAngleTurnsClockwise_data()
+{
+    QTest::addColumn<int>("depth");
+    QTest::newRow("1-bit") << 1;
+    QTest::newRow("8-bit") << 8;
+    QTest::newRow("24-bit") << 24;
+}
+
+void TestPageEdits::freeAngleTurnsClockwise()
+{
+    QFETCH(int, depth);
+
+    m_window->ClearList();
+    // A white 60 x 40 page with a black square centred at (47.5, 7.5).
+    const QRect block(44, 4, 8, 8);
+    FIBITMAP *dib = FreeImage_Allocate(60, 40, depth);
+    RGBQUAD *pal = FreeImage_GetPalette(dib);
+    for (int i = 0; i < (depth == 1 ? 2 : depth == 8 ? 256 : 0); ++i) {
+        const BYTE grey = depth == 1 ? BYTE(255 * (1 - i)) : BYTE(i); // 1-bit: index 0 white
+        pal[i] = RGBQUAD{grey, grey, grey, 0};
+    }
+    for (int r = 0; r < 40; ++r) {
+        BYTE *line = FreeImage_GetScanLine(dib, 39 - r);
+        if (depth != 1)
+            std::memset(line, 0xFF, FreeImage_GetLine(dib));
+        for (int c = block.left(); c <= block.right() && block.contains(c, r); ++c) {
+            if (depth == 1)
+                line[c >> 3] |= BYTE(0x80 >> (c & 7));
+            else
+                std::memset(line + c * depth / 8, 0, size_t(depth / 8));
+        }
+    }
+    QDir().mkpath(outFolder());
+    const QString page = outFolder() + "/block.bmp";
+    QVERIFY(FreeImage_Save(FIF_BMP, dib, QFile::encodeName(page).constData(), 0));
+    FreeImage_Unload(dib);
+    PageCatalogue::ensureFolder();
+    PageCatalogue catalogue;
+    QVERIFY(catalogue.open() && catalogue.createTable() && catalogue.insertPage(outFolder(), page, "bmp", 300));
+    catalogue.close();
+    m_window->add_listweight(1, page, true);
+
+    in->mImagemagick(30);
+    const QImage turned = rgb(in->itemname);
+    QVERIFY(turned.width() > 60 && turned.height() > 40);
+
+    // The square's centre turned 30 degrees about the page centre, on the
+    // grown canvas: clockwise it lands right of the centre, a little above;
+    // the other way round it would land near the top.
+    const QPointF offset(17.5, -12.5);
+    const double a = qDegreesToRadians(30.0);
+    const QPointF centre(turned.width() / 2.0, turned.height() / 2.0);
+    const QPointF clockwise = centre + QPointF(offset.x() * std::cos(a) - offset.y() * std::sin(a),
+                                               offset.x() * std::sin(a) + offset.y() * std::cos(a));
+    const QPointF counter = centre + QPointF(offset.x() * std::cos(a) + offset.y() * std::sin(a),
+                                             -offset.x() * std::sin(a) + offset.y() * std::cos(a));
+    QCOMPARE(qGray(turned.pixel(clockwise.toPoint())), 0);
+    QCOMPARE(qGray(turned.pixel(counter.toPoint())), 255);
+}
+
+void TestPageEdits::removeDirLeavesLinkTargets()
+{
+    QTemporaryDir outside;
+    QVERIFY(QDir().mkpath(outside.filePath("dir")));
+    QFile(outside.filePath("keep.txt")).open(QIODevice::WriteOnly);
+    QFile(outside.filePath("dir/inner.txt")).open(QIODevice::WriteOnly);
+
+    const QString folder = workingCopyFolder();
+    QVERIFY(QDir().mkpath(folder + "/sub"));
+    QFile(folder + "/cache_0.bmp").open(QIODevice::WriteOnly);
+    QFile(folder + "/sub/cache_1.bmp").open(QIODevice::WriteOnly);
+    QVERIFY(QFile::link(outside.filePath("keep.txt"), folder + "/file-link"));
+    QVERIFY(QFile::link(outside.filePath("dir"), folder + "/sub/dir-link"));
+    QVERIFY(QFile::link(outside.filePath("gone"), folder + "/dangling"));
+
+    QCOMPARE(remove_dir(QFile::encodeName(folder).constData()), 0);
+    QVERIFY(!QFileInfo(folder).exists() && !QFileInfo(folder).isSymLink());
+    QVERIFY(QFileInfo::exists(outside.filePath("keep.txt")));
+    QVERIFY(QFileInfo::exists(outside.filePath("dir/inner.txt")));
+
+    // Gone already: nothing to do. Not examinable: -1.
+    QCOMPARE(remove_dir(QFile::encodeName(folder).constData()), 0);
+    QCOMPARE(remove_dir(QFile::encodeName(outside.filePath("keep.txt/x")).constData()), -1);
+}
+
+void TestPageEdits::cutMargins_data()
+{
+    QTest::addColumn<int>("depth");
+    QTest::addColumn<QList<int>>("margins"); // top, bottom, left, right
+    QTest::addColumn<QRect>("kept");
+    QTest::addColumn<int>("resultDepth");
+
+    QTest::newRow("1-bit") << 1 << QList<int>{1, 2, 3, 4} << QRect(3, 1, 5, 5) << 1;
+    QTest::newRow("8-bit") << 8 << QList<int>{0, 3, 2, 0} << QRect(2, 0, 10, 5) << 24;
+    QTest::newRow("24-bit") << 24 << QList<int>{2, 2, 5, 1} << QRect(5, 2, 6, 4) << 24;
+    QTest::newRow("nothing left") << 24 << QList<int>{4, 4, 0, 0} << QRect() << 0;
+    QTest::newRow("negative margin") << 24 << QList<int>{-1, 0, 0, 0} << QRect() << 0;
+}
+
+void TestPageEdits::cutMargins()
+{
+    QFETCH(int, depth);
+    QFETCH(QList<int>, margins);
+    QFETCH(QRect, kept);
+    QFETCH(int, resultDepth);
+
+    const QString page = showNewPage("page.bmp", depth, 12, 8);
+    const QImage source = rgb(page);
+    const QString cache = QDir(outFolder()).filePath("cut.bmp");
+    QFile::remove(cache);
+    FIBITMAP *dib = FreeImage_Load(FIF_BMP, QFile::encodeName(page).constData(), 0);
+    const int written = m_window->plx_Cut(FIF_BMP, page, cache, dib, margins[0], margins[1], margins[2],
+                                          margins[3], depth);
+    FreeImage_Unload(dib);
+
+    if (resultDepth == 0) {
+        QCOMPARE(written, 0);
+        QVERIFY(!QFileInfo::exists(cache));
+        QCOMPARE(in->itemname, page);
+        QVERIFY(undolist.isEmpty() && redolist.isEmpty());
+        return;
+    }
+    QCOMPARE(written, 1);
+    QCOMPARE(rgb(cache), source.copy(kept));
+    const Facts f = facts(cache);
+    QCOMPARE(f.depth, resultDepth);
+    if (f.depth == 1)
+        QVERIFY(f.pagePalette);
+    // The lists and the state shown move as for any edit; the view and the
+    // actions stay as they were.
+    QCOMPARE(in->itemname, cache);
+    QCOMPARE(undolist, QStringList{page});
+    QCOMPARE(redolist, QStringList{cache});
+    QCOMPARE(PictureBox::TestAccess::image(in->picturebox).convertToFormat(QImage::Format_RGB32), source);
+    QCOMPARE(actionStates(), QStringList({"off", "off", "off", "on"}));
 }
 
 void TestPageEdits::windowPaintsDuringEdit()

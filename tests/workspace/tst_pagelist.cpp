@@ -6,6 +6,7 @@
 #include "mainwindowaccess.h"
 #include "windowtest.h"
 #include "modalanswerer.h"
+#include "pagelabel.h"
 #include "pagecatalogue.h"
 #include "qmylistwidget.h"
 #include "sanesandbox.h"
@@ -50,6 +51,10 @@ private slots:
     void insertInTheMiddleRelabels();
     void foreignDropRefused();
     void failedReorderKeepsCatalogueOrder();
+    void fitWindow_data();
+    void fitWindow();
+    void fileNameParts_data();
+    void fileNameParts();
 
 private:
     // Writes n pages (distinct colours, the given size) and records them.
@@ -540,6 +545,55 @@ void TestPageList::failedReorderKeepsCatalogueOrder()
         in->clickPage(item(r));
         QCOMPARE(in->itemname, files.at(r));
     }
+}
+
+void TestPageList::fitWindow_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<QSize>("window");
+    QTest::addColumn<QSize>("fitted");
+
+    QTest::newRow("fits already") << QSize(300, 200) << QSize(400, 300) << QSize(300, 200);
+    QTest::newRow("exactly the window") << QSize(400, 300) << QSize(400, 300) << QSize(400, 300);
+    QTest::newRow("too wide") << QSize(800, 300) << QSize(400, 300) << QSize(400, 150);
+    QTest::newRow("too tall") << QSize(100, 900) << QSize(400, 300) << QSize(33, 300);
+    QTest::newRow("both, height rules") << QSize(1000, 1400) << QSize(500, 500) << QSize(357, 500);
+    QTest::newRow("both, width rules") << QSize(2550, 1000) << QSize(500, 400) << QSize(500, 196);
+}
+
+void TestPageList::fitWindow()
+{
+    QFETCH(QSize, size);
+    QFETCH(QSize, window);
+    QFETCH(QSize, fitted);
+
+    int width = size.width(), height = size.height();
+    fitwindow(&width, &height, window.width(), window.height());
+    QCOMPARE(QSize(width, height), fitted);
+}
+
+void TestPageList::fileNameParts_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("stem");
+
+    QTest::newRow("page") << "/home/u/out/IMAGE-0001.jpg" << "IMAGE-0001.jpg" << "IMAGE-0001";
+    QTest::newRow("dots in the folder") << "/a.b/c.d/page.tar.gz" << "page.tar.gz" << "page";
+    QTest::newRow("no folder") << "page.bmp" << "page.bmp" << "page";
+    QTest::newRow("no dot") << "/out/README" << "README" << "README";
+    QTest::newRow("hidden file") << "/out/.page.bmp" << ".page.bmp" << "";
+    QTest::newRow("trailing slash") << "/out/" << "" << "";
+}
+
+void TestPageList::fileNameParts()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, name);
+    QFETCH(QString, stem);
+
+    QCOMPARE(Getfilename(path), name);
+    QCOMPARE(GetfileN(path), stem);
 }
 
 QTEST_MAIN(TestPageList)

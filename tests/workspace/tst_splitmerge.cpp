@@ -362,25 +362,40 @@ void TestSplitMerge::mergeNeedsTwoPages()
 void TestSplitMerge::failedWriteChangesNothing_data()
 {
     QTest::addColumn<QString>("operation");
+    QTest::addColumn<QString>("obstacle");
     QTest::addColumn<int>("limit");
     QTest::addColumn<QString>("text");
 
     // 100 x 100 colour BMPs of 30 054 bytes. The split's new piece (10 rows)
     // fits, the kept piece does not; the merged page does not fit.
-    QTest::newRow("split, second piece") << "split" << 20000 << "拆分失败，图片未能写入";
-    QTest::newRow("merge") << "merge" << 40000 << "合并失败，图片未能写入";
+    QTest::newRow("split, second piece") << "split" << "disk" << 20000 << "拆分失败，图片未能写入";
+    QTest::newRow("merge") << "merge" << "disk" << 40000 << "合并失败，图片未能写入";
+    // The page that would be replaced is read-only.
+    QTest::newRow("split, read-only page") << "split" << "read-only" << 0 << "拆分失败，图片未能写入";
+    QTest::newRow("merge, read-only page") << "merge" << "read-only" << 0 << "合并失败，图片未能写入";
+    // The second page of the merge is no picture.
+    QTest::newRow("merge, unreadable page") << "merge" << "unreadable" << 0 << "合并失败，图片未能读取";
 }
 
 void TestSplitMerge::failedWriteChangesNothing()
 {
     QFETCH(QString, operation);
+    QFETCH(QString, obstacle);
     QFETCH(int, limit);
     QFETCH(QString, text);
 
-    scanPages(QList<PageSpec>(3, PageSpec{24, QSize(100, 100)}));
+    const QStringList pages = scanPages(QList<PageSpec>(3, PageSpec{24, QSize(100, 100)}));
     m_window->setListWidgetCurrentIndex(item(1));
     m_ui->listWidget->setCurrentItem(item(0), QItemSelectionModel::ClearAndSelect);
     item(2)->setSelected(true);
+    const QString written = pages.at(operation == "split" ? 1 : 0);
+    if (obstacle == "read-only")
+        QVERIFY(QFile::setPermissions(written, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+    if (obstacle == "unreadable") {
+        QFile damaged(pages.at(2));
+        QVERIFY(damaged.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        damaged.write("BM no picture");
+    }
     const auto files = folderContents();
     const QStringList rows = catalogueRows();
     const QStringList shownTooltips = tooltips();
@@ -388,7 +403,8 @@ void TestSplitMerge::failedWriteChangesNothing()
     ModalAnswerer answerer;
     answerer.press("OK");
     {
-        FileSizeLimit fullDisk{rlim_t(limit)};
+        FileSizeLimit fullDisk{limit > 0 ? rlim_t(limit) : RLIM_INFINITY};
+        PermissionsBind permissions;
         if (operation == "split")
             QCOMPARE(m_window->SplitImage(in->itemname, 90, 1), 0);
         else

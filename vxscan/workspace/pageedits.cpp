@@ -5,12 +5,13 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryFile>
+#include <QRandomGenerator>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <dirent.h>
+#include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -220,6 +221,22 @@ FIBITMAP *load(const QString &file)
     return dib;
 }
 
+namespace {
+
+// Writes dib through an open handle and flushes it; durable also waits for
+// the disk.
+bool writeToHandle(FIBITMAP *dib, FREE_IMAGE_FORMAT fif, FILE *handle, int flags, bool durable)
+{
+    FreeImageIO io{fiRead, fiWrite, fiSeek, fiTell};
+    bool ok = FreeImage_SaveToHandle(fif, dib, &io, handle, flags);
+    ok = std::fflush(handle) == 0 && ok;
+    if (durable)
+        ok = ::fsync(fileno(handle)) == 0 && ok;
+    return ok;
+}
+
+} // namespace
+
 bool saveChecked(FIBITMAP *dib, FREE_IMAGE_FORMAT fif, const QString &file, int flags, bool durable)
 {
     if (!dib)
@@ -228,11 +245,7 @@ bool saveChecked(FIBITMAP *dib, FREE_IMAGE_FORMAT fif, const QString &file, int 
     FILE *handle = std::fopen(name.constData(), "w+b");
     if (!handle)
         return false;
-    FreeImageIO io{fiRead, fiWrite, fiSeek, fiTell};
-    bool ok = FreeImage_SaveToHandle(fif, dib, &io, handle, flags);
-    ok = std::fflush(handle) == 0 && ok;
-    if (durable)
-        ok = ::fsync(fileno(handle)) == 0 && ok;
+    bool ok = writeToHandle(dib, fif, handle, flags, durable);
     ok = std::fclose(handle) == 0 && ok;
     if (!ok)
         std::remove(name.constData());
@@ -252,20 +265,43 @@ StagedWrite::~StagedWrite()
 bool StagedWrite::save(FIBITMAP *dib, FREE_IMAGE_FORMAT fif, int flags)
 {
     discard();
-    const QFileInfo target(m_target);
-    QTemporaryFile temp(target.absolutePath() + QStringLiteral("/.") + target.fileName() + QStringLiteral(".XXXXXX"));
-    temp.setAutoRemove(false);
-    if (!temp.open())
+    if (!dib)
         return false;
-    const QString name = temp.fileName();
-    temp.close();
-    // The page keeps its own permissions, not the temporary file's 0600.
-    if (target.exists())
-        QFile::setPermissions(name, QFile::permissions(m_target));
-    if (!saveChecked(dib, fif, name, flags, true))
+    const QByteArray target = nativeName(m_target);
+    struct stat page;
+    const bool replacing = ::stat(target.constData(), &page) == 0;
+    // A page its owner made read-only is not replaced behind their back.
+    if (replacing && ::faccessat(AT_FDCWD, target.constData(), W_OK, AT_EACCESS) != 0)
+        return false;
+
+    // Created and opened in one step, so there is never a file of ours that
+    // could not be written. Mode 0666 less the umask, as any new file in the
+    // folder; a replaced page gets its own mode back below.
+    const QFileInfo info(m_target);
+    const QString stem = info.absolutePath() + QStringLiteral("/.") + info.fileName() + QLatin1Char('.');
+    int fd = -1;
+    QString name;
+    for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
+        name = stem + QString::number(QRandomGenerator::global()->generate() % 1000000).rightJustified(6, '0');
+        fd = ::open(nativeName(name).constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST)
+            return false;
+    }
+    if (fd < 0)
         return false;
     m_temp = name;
-    return true;
+    FILE *handle = ::fdopen(fd, "w+b");
+    if (!handle) {
+        ::close(fd);
+        discard();
+        return false;
+    }
+    bool ok = !replacing || ::fchmod(fd, page.st_mode & 07777) == 0;
+    ok = ok && writeToHandle(dib, fif, handle, flags, true);
+    ok = std::fclose(handle) == 0 && ok;
+    if (!ok)
+        discard();
+    return ok;
 }
 
 bool StagedWrite::commit()
@@ -437,6 +473,35 @@ EditResult crop(const QString &source, const QString &format, int x, int y, int 
     return result;
 }
 
+FIBITMAP *cutMargins(FIBITMAP *bitmap, int top, int bottom, int left, int right, int bpp)
+{
+    if (!bitmap || top < 0 || bottom < 0 || left < 0 || right < 0)
+        return nullptr;
+    const int H = int(FreeImage_GetHeight(bitmap));
+    const int width = int(FreeImage_GetWidth(bitmap)) - left - right;
+    const int height = H - top - bottom;
+    if (width < 1 || height < 1)
+        return nullptr;
+    FIBITMAP *colour = FreeImage_ConvertTo24Bits(bitmap);
+    FIBITMAP *piece = colour ? FreeImage_Allocate(width, height, 24) : nullptr;
+    if (piece) {
+        for (int r = 0; r < height; ++r)
+            std::memcpy(FreeImage_GetScanLine(piece, height - 1 - r),
+                        FreeImage_GetScanLine(colour, H - 1 - (top + r)) + 3 * left, size_t(3 * width));
+        FreeImage_SetDotsPerMeterX(piece, FreeImage_GetDotsPerMeterX(bitmap));
+        FreeImage_SetDotsPerMeterY(piece, FreeImage_GetDotsPerMeterY(bitmap));
+    }
+    if (colour)
+        FreeImage_Unload(colour);
+    if (piece && bpp == 1) {
+        FIBITMAP *bits = FreeImage_Threshold(piece, 37);
+        FreeImage_Unload(piece);
+        piece = bits;
+        toPagePalette(piece);
+    }
+    return piece;
+}
+
 int pageSaveFlags(FREE_IMAGE_FORMAT fif)
 {
     switch (fif) {
@@ -525,19 +590,19 @@ SplitOutcome splitPage(const QString &page, int pos, int option, const QString &
     return SplitDone;
 }
 
-int mergePages(const QString &filename1, const QString &filename2, int option)
+MergeOutcome mergePages(const QString &filename1, const QString &filename2, int option)
 {
     if (option != 1 && option != 2)
-        return -1;
+        return MergeBadOption;
     unsigned w1, h1, w2, h2, dpmX, dpmY, ignoreX, ignoreY;
     if (!readHeader(filename1, &w1, &h1, &dpmX, &dpmY) || !readHeader(filename2, &w2, &h2, &ignoreX, &ignoreY))
-        return 0;
+        return MergeUnreadable;
     const bool sideBySide = option == 1;
     const int W = int(sideBySide ? w1 + w2 : qMax(w1, w2));
     const int H = int(sideBySide ? qMax(h1, h2) : h1 + h2);
     FIBITMAP *merged = FreeImage_Allocate(W, H, 24);
     if (!merged)
-        return 0;
+        return MergeWriteFailed;
     std::memset(FreeImage_GetBits(merged), 0xFF, size_t(FreeImage_GetPitch(merged)) * size_t(H));
     FreeImage_SetDotsPerMeterX(merged, dpmX);
     FreeImage_SetDotsPerMeterY(merged, dpmY);
@@ -556,20 +621,21 @@ int mergePages(const QString &filename1, const QString &filename2, int option)
             FreeImage_Unload(dib);
         return ok;
     };
-    bool ok;
+    bool read;
     if (sideBySide) {
         const int d1 = H - int(h1), d2 = H - int(h2);
-        ok = place(filename1, 0, d1 - d1 / 2) && place(filename2, int(w1), d2 - d2 / 2);
+        read = place(filename1, 0, d1 - d1 / 2) && place(filename2, int(w1), d2 - d2 / 2);
     } else {
-        ok = place(filename1, (W - int(w1)) / 2, 0) && place(filename2, (W - int(w2)) / 2, int(h1));
+        read = place(filename1, (W - int(w1)) / 2, 0) && place(filename2, (W - int(w2)) / 2, int(h1));
     }
-    if (ok) {
+    bool written = false;
+    if (read) {
         const FREE_IMAGE_FORMAT fif = FreeImage_GetFIFFromFilename(nativeName(filename1).constData());
         StagedWrite write(filename1);
-        ok = fif != FIF_UNKNOWN && write.save(merged, fif, 0) && write.commit();
+        written = fif != FIF_UNKNOWN && write.save(merged, fif, 0) && write.commit();
     }
     FreeImage_Unload(merged);
-    return ok ? 1 : 0;
+    return !read ? MergeUnreadable : written ? MergeDone : MergeWriteFailed;
 }
 
 } // namespace PageEdits

@@ -44,7 +44,9 @@ bool saveChecked(FIBITMAP *dib, FREE_IMAGE_FORMAT fif, const QString &file, int 
 
 // Replaces an existing file: the new content goes to a temporary file beside
 // it and is renamed over it on commit(), so the target is always either the
-// old file or the whole new one. Dropped uncommitted, the temporary goes.
+// old file or the whole new one. A target this process may not write is
+// refused; a replaced file keeps its mode, a new one gets the umask's. No
+// temporary file outlives a failed save, a discard or the object.
 class StagedWrite
 {
 public:
@@ -79,6 +81,11 @@ EditResult wipe(const QString &source, const QString &format, int x, int y, int 
 EditResult clearOutside(const QString &source, const QString &format, int x, int y, int width, int height);
 EditResult crop(const QString &source, const QString &format, int x, int y, int width, int height);
 
+// The bitmap less the given margins, copied at three bytes a pixel; with
+// bpp 1 the copy is thresholded at 37 back to a 1-bit page. Null when a
+// margin is negative or they leave no pixel. The bitmap stays the caller's.
+FIBITMAP *cutMargins(FIBITMAP *bitmap, int top, int bottom, int left, int right, int bpp);
+
 // FreeImage's save flags for a page of that format.
 int pageSaveFlags(FREE_IMAGE_FORMAT fif);
 // Writes the working copy over the page in the page's own format and with
@@ -96,11 +103,10 @@ enum SplitOutcome { SplitDone, SplitRefused, SplitWriteFailed };
 // not committed, so the caller can still back out.
 SplitOutcome splitPage(const QString &page, int pos, int option, const QString &newFile, StagedWrite *kept);
 
+enum MergeOutcome { MergeDone, MergeUnreadable, MergeWriteFailed, MergeBadOption };
 // Joins two pages side by side (option 1) or stacked (option 2), centred on
-// white, 24-bit, over filename1. 1 when written, 0 when a page cannot be read
-// or the result cannot be written (both pages are then untouched), -1 for
-// another option.
-int mergePages(const QString &filename1, const QString &filename2, int option);
+// white, 24-bit, over filename1. Unless done, both pages are untouched.
+MergeOutcome mergePages(const QString &filename1, const QString &filename2, int option);
 
 } // namespace PageEdits
 

@@ -50,3 +50,28 @@ QIcon thumbnail(const QString &file, int height)
 }
 
 } // namespace PageLabel
+
+void fitwindow(int *width, int *height, int windowWidth, int windowHeight)
+{
+    if (*width <= windowWidth && *height <= windowHeight)
+        return;
+    // The side that overshoots more sets the scale.
+    const qint64 w = *width, h = *height;
+    if (w * windowHeight >= h * windowWidth) {
+        *height = int(qMax<qint64>(1, h * windowWidth / w));
+        *width = windowWidth;
+    } else {
+        *width = int(qMax<qint64>(1, w * windowHeight / h));
+        *height = windowHeight;
+    }
+}
+
+QString Getfilename(const QString &path)
+{
+    return path.section(QLatin1Char('/'), -1);
+}
+
+QString GetfileN(const QString &path)
+{
+    return Getfilename(path).section(QLatin1Char('.'), 0, 0);
+}

@@ -31,4 +31,12 @@ QIcon thumbnail(const QString &file, int height = 100);
 
 } // namespace PageLabel
 
+// Fits width x height into a window of windowWidth x windowHeight keeping the
+// aspect ratio (truncated, at least 1); a size that fits stays as it is.
+void fitwindow(int *width, int *height, int windowWidth, int windowHeight);
+// The last "/"-separated component of a path.
+QString Getfilename(const QString &path);
+// That component up to its first ".".
+QString GetfileN(const QString &path);
+
 #endif

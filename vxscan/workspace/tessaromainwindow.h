@@ -10,6 +10,8 @@
 #include <QRect>
 #include <QString>
 
+#include <FreeImage.h>
+
 #include <functional>
 
 namespace Ui {
@@ -61,6 +63,12 @@ public:
                       int blue);
     int plx_ClearSide(const QString &filename, int pos_x, int pos_y, int width, int height);
     int plx_imageCut(const QString &filename, int pos_x, int pos_y, int width, int height);
+    // Crops the margins off a loaded bitmap (the state filename) into
+    // cachename in src_fif and, when written, moves the lists and itemname as
+    // a commit does; the view and the actions stay as they are. 1 when
+    // written, else 0.
+    int plx_Cut(FREE_IMAGE_FORMAT src_fif, const QString &filename, const QString &cachename, FIBITMAP *bitmap,
+                int top, int bottom, int left, int right, int bpp);
     // Move one state between the lists; the state to show, empty for none.
     QString plx_Undo();
     QString plx_Redo();

@@ -90,6 +90,25 @@ int TessaroMainwindow::plx_imageCut(const QString &filename, int pos_x, int pos_
     return result.missed ? 0 : 1;
 }
 
+int TessaroMainwindow::plx_Cut(FREE_IMAGE_FORMAT src_fif, const QString &filename, const QString &cachename,
+                               FIBITMAP *bitmap, int top, int bottom, int left, int right, int bpp)
+{
+    bool written = false;
+    runOffGui([&] {
+        FIBITMAP *piece = PageEdits::cutMargins(bitmap, top, bottom, left, right, bpp);
+        written = piece && PageEdits::saveChecked(piece, src_fif, cachename, 0);
+        if (piece)
+            FreeImage_Unload(piece);
+    });
+    if (!written)
+        return 0;
+    undolist.append(filename);
+    redolist.clear();
+    redolist.append(cachename);
+    itemname = cachename;
+    return 1;
+}
+
 void TessaroMainwindow::on_transfer_left_triggered()
 {
     plx_Rotate(itemname, 90);
@@ -215,6 +234,7 @@ void TessaroMainwindow::on_redo_triggered()
 
 void TessaroMainwindow::on_save_triggered()
 {
+    bool copyLost = false;
     if (itemname != mCurrentfile) {
         if (QFile::exists(itemname)) {
             const QString copy = itemname;
@@ -229,6 +249,12 @@ void TessaroMainwindow::on_save_triggered()
             if (tessaro_cache.isEmpty())
                 tessaro_cache = workingCopyFolder();
             remove_dir(QFile::encodeName(tessaro_cache).constData());
+        } else {
+            // The cache folder is shared: another run may have cleared it.
+            // The edit is lost; the page is shown as it is on disk.
+            copyLost = true;
+            if (!picturebox->setImage(readImageOffGui(mCurrentfile)))
+                picturebox->clearpaint();
         }
         itemname = mCurrentfile;
     }
@@ -241,4 +267,6 @@ void TessaroMainwindow::on_save_triggered()
     // After a drop outside the list no item is current.
     if (m_currentItem)
         m_currentItem->setIcon(PageLabel::thumbnail(itemname, 100));
+    if (copyLost)
+        QMessageBox::critical(nullptr, QStringLiteral("错误"), QStringLiteral("保存失败，编辑后的图片已不存在"));
 }

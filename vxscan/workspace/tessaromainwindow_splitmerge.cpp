@@ -175,9 +175,11 @@ void TessaroMainwindow::mergeSelected(int option)
 
 int TessaroMainwindow::MergeImage(const QString &filename1, const QString &filename2, int option)
 {
-    int result = -1;
-    runOffGui([&] { result = PageEdits::mergePages(filename1, filename2, option); });
-    if (result == 0)
+    PageEdits::MergeOutcome outcome = PageEdits::MergeBadOption;
+    runOffGui([&] { outcome = PageEdits::mergePages(filename1, filename2, option); });
+    if (outcome == PageEdits::MergeUnreadable)
+        QMessageBox::critical(nullptr, QStringLiteral("错误"), QStringLiteral("合并失败，图片未能读取"));
+    else if (outcome == PageEdits::MergeWriteFailed)
         QMessageBox::critical(nullptr, QStringLiteral("错误"), QStringLiteral("合并失败，图片未能写入"));
-    return result;
+    return outcome == PageEdits::MergeDone ? 1 : outcome == PageEdits::MergeBadOption ? -1 : 0;
 }
