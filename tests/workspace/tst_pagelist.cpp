@@ -1,6 +1,7 @@
 // The page list against the catalogue: adding, selecting, deleting, clearing
 // and reordering pages keeps labels, tooltips, files and ids in step. Each
 // function runs in its own process (one main window per process).
+#include "cataloguelock.h"
 #include "csaveimagethread.h"
 #include "cscanthread.h"
 #include "mainwindowaccess.h"
@@ -22,6 +23,8 @@
 #include <QStatusBar>
 #include <QtTest>
 
+#include <optional>
+
 #include <sqlite3.h>
 
 class TestPageList : public QObject
@@ -37,6 +40,7 @@ private slots:
     void deleteSecondAndFourth();
     void reorderByDrag();
     void dragThreshold();
+    void dropOutsideKeepsOrder_data();
     void dropOutsideKeepsOrder();
     void clearList();
     void lockedCatalogueLosesNothing();
@@ -50,6 +54,8 @@ private slots:
     void insertInTheMiddleRelabels();
     void foreignDropRefused();
     void failedReorderKeepsCatalogueOrder();
+    void busyCatalogueWaitsUnderNote_data();
+    void busyCatalogueWaitsUnderNote();
 
 private:
     // Writes n pages (distinct colours, the given size) and records them.
@@ -293,19 +299,44 @@ void TestPageList::dragThreshold()
     QCOMPARE(drags, 1);
 }
 
+void TestPageList::dropOutsideKeepsOrder_data()
+{
+    QTest::addColumn<int>("result");
+    QTest::addColumn<bool>("busy");
+    QTest::newRow("dropped nowhere") << int(Qt::IgnoreAction) << false;
+    // Another program took the page: it has a copy, the list keeps the page.
+    QTest::newRow("moved to another program") << int(Qt::MoveAction) << false;
+    QTest::newRow("copied to another program") << int(Qt::CopyAction) << false;
+    QTest::newRow("moved out, catalogue busy") << int(Qt::MoveAction) << true;
+}
+
 void TestPageList::dropOutsideKeepsOrder()
 {
-    scanPages(3);
+    QFETCH(int, result);
+    QFETCH(bool, busy);
+    PageCatalogue::setDefaultBusyTimeout(200);
+    const QStringList files = scanPages(3);
     QMyListWidget *list = m_ui->listWidget;
     QWidget *viewport = list->viewport();
-    list->setDragRunner([](QDrag *) { return Qt::IgnoreAction; });
+    list->setDragRunner([result](QDrag *) { return Qt::DropAction(result); });
+    std::optional<CatalogueLock> lock;
+    if (busy)
+        QVERIFY(lock.emplace().held());
+    ModalAnswerer answerer;
     const QPoint start = list->visualItemRect(item(1)).center();
     QTest::mousePress(viewport, Qt::LeftButton, {}, start);
     QMouseEvent move(QEvent::MouseMove, start + QPoint(60, 0), viewport->mapToGlobal(start + QPoint(60, 0)),
                      Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(viewport, &move);
+    lock.reset();
+
+    QCOMPARE(answerer.seen().size(), 0);
     QCOMPARE(labels(), QStringList({"00001", "00002", "00003"}));
+    QCOMPARE(tipNames(), QStringList({"page-1.jpg", "page-2.jpg", "page-3.jpg"}));
     QCOMPARE(catalogueFiles(), QStringList({"1 page-1.jpg", "2 page-2.jpg", "3 page-3.jpg"}));
+    for (const QString &file : files)
+        QVERIFY(QFile::exists(file));
+    QVERIFY(!in->m_waitingDialog->isVisible());
 }
 
 void TestPageList::clearList()
@@ -540,6 +571,42 @@ void TestPageList::failedReorderKeepsCatalogueOrder()
         in->clickPage(item(r));
         QCOMPARE(in->itemname, files.at(r));
     }
+}
+
+void TestPageList::busyCatalogueWaitsUnderNote_data()
+{
+    QTest::addColumn<QString>("operation");
+    QTest::newRow("delete") << "delete";
+    QTest::newRow("reorder") << "reorder";
+}
+
+// While another program holds the catalogue, the window keeps serving its
+// event loop under the busy note: the lock is let go only once the note has
+// been seen, which a window frozen in the wait never gets to.
+void TestPageList::busyCatalogueWaitsUnderNote()
+{
+    QFETCH(QString, operation);
+    PageCatalogue::setDefaultBusyTimeout(5000);
+    scanPages(4);
+    CatalogueLock lock;
+    QVERIFY(lock.held());
+    QTimer poll;
+    connect(&poll, &QTimer::timeout, this, [&] {
+        if (in->m_waitingDialog->isVisible())
+            lock.release();
+    });
+    poll.start(20);
+    ModalAnswerer answerer;
+    if (operation == "delete")
+        m_window->DeleteImage(item(1));
+    else
+        dragRow(0, 3);
+    QVERIFY(!lock.held());
+    QCOMPARE(answerer.seen().size(), 0);
+    QCOMPARE(catalogueFiles(), operation == "delete"
+                                   ? QStringList({"1 page-1.jpg", "2 page-3.jpg", "3 page-4.jpg"})
+                                   : QStringList({"1 page-2.jpg", "2 page-3.jpg", "3 page-1.jpg", "4 page-4.jpg"}));
+    QVERIFY(!in->m_waitingDialog->isVisible());
 }
 
 QTEST_MAIN(TestPageList)
