@@ -371,6 +371,7 @@ void TestPageList::clearList()
 
 void TestPageList::lockedCatalogueLosesNothing()
 {
+    PageCatalogue::setDefaultBusyTimeout(200);
     const QStringList files = scanPages(3);
     // Another connection holds the catalogue longer than the busy timeout.
     sqlite3 *db = nullptr;
@@ -549,6 +550,7 @@ void TestPageList::foreignDropRefused()
 
 void TestPageList::failedReorderKeepsCatalogueOrder()
 {
+    PageCatalogue::setDefaultBusyTimeout(200);
     const QStringList files = scanPages(4);
     sqlite3 *db = nullptr;
     QCOMPARE(sqlite3_open(QFile::encodeName(PageCatalogue::filePath()).constData(), &db), SQLITE_OK);
