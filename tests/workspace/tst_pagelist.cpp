@@ -1,6 +1,7 @@
 // The page list against the catalogue: adding, selecting, deleting, clearing
 // and reordering pages keeps labels, tooltips, files and ids in step. Each
 // function runs in its own process (one main window per process).
+#include "cataloguelock.h"
 #include "csaveimagethread.h"
 #include "cscanthread.h"
 #include "mainwindowaccess.h"
@@ -23,6 +24,8 @@
 #include <QStatusBar>
 #include <QtTest>
 
+#include <optional>
+
 #include <sqlite3.h>
 
 class TestPageList : public QObject
@@ -38,6 +41,7 @@ private slots:
     void deleteSecondAndFourth();
     void reorderByDrag();
     void dragThreshold();
+    void dropOutsideKeepsOrder_data();
     void dropOutsideKeepsOrder();
     void clearList();
     void lockedCatalogueLosesNothing();
@@ -55,6 +59,8 @@ private slots:
     void fitWindow();
     void fileNameParts_data();
     void fileNameParts();
+    void busyCatalogueWaitsUnderNote_data();
+    void busyCatalogueWaitsUnderNote();
 
 private:
     // Writes n pages (distinct colours, the given size) and records them.
@@ -298,19 +304,44 @@ void TestPageList::dragThreshold()
     QCOMPARE(drags, 1);
 }
 
+void TestPageList::dropOutsideKeepsOrder_data()
+{
+    QTest::addColumn<int>("result");
+    QTest::addColumn<bool>("busy");
+    QTest::newRow("dropped nowhere") << int(Qt::IgnoreAction) << false;
+    // Another program took the page: it has a copy, the list keeps the page.
+    QTest::newRow("moved to another program") << int(Qt::MoveAction) << false;
+    QTest::newRow("copied to another program") << int(Qt::CopyAction) << false;
+    QTest::newRow("moved out, catalogue busy") << int(Qt::MoveAction) << true;
+}
+
 void TestPageList::dropOutsideKeepsOrder()
 {
-    scanPages(3);
+    QFETCH(int, result);
+    QFETCH(bool, busy);
+    PageCatalogue::setDefaultBusyTimeout(200);
+    const QStringList files = scanPages(3);
     QMyListWidget *list = m_ui->listWidget;
     QWidget *viewport = list->viewport();
-    list->setDragRunner([](QDrag *) { return Qt::IgnoreAction; });
+    list->setDragRunner([result](QDrag *) { return Qt::DropAction(result); });
+    std::optional<CatalogueLock> lock;
+    if (busy)
+        QVERIFY(lock.emplace().held());
+    ModalAnswerer answerer;
     const QPoint start = list->visualItemRect(item(1)).center();
     QTest::mousePress(viewport, Qt::LeftButton, {}, start);
     QMouseEvent move(QEvent::MouseMove, start + QPoint(60, 0), viewport->mapToGlobal(start + QPoint(60, 0)),
                      Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(viewport, &move);
+    lock.reset();
+
+    QCOMPARE(answerer.seen().size(), 0);
     QCOMPARE(labels(), QStringList({"00001", "00002", "00003"}));
+    QCOMPARE(tipNames(), QStringList({"page-1.jpg", "page-2.jpg", "page-3.jpg"}));
     QCOMPARE(catalogueFiles(), QStringList({"1 page-1.jpg", "2 page-2.jpg", "3 page-3.jpg"}));
+    for (const QString &file : files)
+        QVERIFY(QFile::exists(file));
+    QVERIFY(!in->m_waitingDialog->isVisible());
 }
 
 void TestPageList::clearList()
@@ -345,6 +376,7 @@ void TestPageList::clearList()
 
 void TestPageList::lockedCatalogueLosesNothing()
 {
+    PageCatalogue::setDefaultBusyTimeout(200);
     const QStringList files = scanPages(3);
     // Another connection holds the catalogue longer than the busy timeout.
     sqlite3 *db = nullptr;
@@ -523,6 +555,7 @@ void TestPageList::foreignDropRefused()
 
 void TestPageList::failedReorderKeepsCatalogueOrder()
 {
+    PageCatalogue::setDefaultBusyTimeout(200);
     const QStringList files = scanPages(4);
     sqlite3 *db = nullptr;
     QCOMPARE(sqlite3_open(QFile::encodeName(PageCatalogue::filePath()).constData(), &db), SQLITE_OK);
@@ -594,6 +627,42 @@ void TestPageList::fileNameParts()
 
     QCOMPARE(Getfilename(path), name);
     QCOMPARE(GetfileN(path), stem);
+}
+
+void TestPageList::busyCatalogueWaitsUnderNote_data()
+{
+    QTest::addColumn<QString>("operation");
+    QTest::newRow("delete") << "delete";
+    QTest::newRow("reorder") << "reorder";
+}
+
+// While another program holds the catalogue, the window keeps serving its
+// event loop under the busy note: the lock is let go only once the note has
+// been seen, which a window frozen in the wait never gets to.
+void TestPageList::busyCatalogueWaitsUnderNote()
+{
+    QFETCH(QString, operation);
+    PageCatalogue::setDefaultBusyTimeout(5000);
+    scanPages(4);
+    CatalogueLock lock;
+    QVERIFY(lock.held());
+    QTimer poll;
+    connect(&poll, &QTimer::timeout, this, [&] {
+        if (in->m_waitingDialog->isVisible())
+            lock.release();
+    });
+    poll.start(20);
+    ModalAnswerer answerer;
+    if (operation == "delete")
+        m_window->DeleteImage(item(1));
+    else
+        dragRow(0, 3);
+    QVERIFY(!lock.held());
+    QCOMPARE(answerer.seen().size(), 0);
+    QCOMPARE(catalogueFiles(), operation == "delete"
+                                   ? QStringList({"1 page-1.jpg", "2 page-3.jpg", "3 page-4.jpg"})
+                                   : QStringList({"1 page-2.jpg", "2 page-3.jpg", "3 page-1.jpg", "4 page-4.jpg"}));
+    QVERIFY(!in->m_waitingDialog->isVisible());
 }
 
 QTEST_MAIN(TestPageList)

@@ -1,6 +1,7 @@
 // Split and merge of pages: the pieces and the merged page pixel by pixel,
 // the new names, the renumbered list and catalogue, and what a refusal or a
-// failed write leaves behind. One main window per process.
+// failed write or a busy catalogue leaves behind. One main window per process.
+#include "cataloguelock.h"
 #include "modalanswerer.h"
 #include "pageedits.h"
 #include "pagecatalogue.h"
@@ -10,6 +11,7 @@
 #include "tessaromainwindow.h"
 #include "ui_tessaromainwindow.h"
 #include "mainwindowaccess.h"
+#include "waitingdialog.h"
 #include "windowtest.h"
 
 #include <QPainter>
@@ -34,8 +36,10 @@ private slots:
     void mergeTwoPages_data();
     void mergeTwoPages();
     void mergeNeedsTwoPages();
-    void failedWriteChangesNothing_data();
-    void failedWriteChangesNothing();
+    void failureChangesNothing_data();
+    void failureChangesNothing();
+    void busyCatalogueWaitsUnderNote_data();
+    void busyCatalogueWaitsUnderNote();
 
 private:
     struct PageSpec
@@ -50,6 +54,7 @@ private:
     QStringList tooltips() const { return WindowTest::tipNames(m_ui->listWidget); }
     QStringList catalogueRows() const;
     QMap<QString, QByteArray> folderContents() const;
+    QMap<QString, QFile::Permissions> folderModes() const;
     QListWidgetItem *item(int row) const { return m_ui->listWidget->item(row); }
 
     QScopedPointer<SaneSandbox> m_sandbox;
@@ -112,6 +117,14 @@ QMap<QString, QByteArray> TestSplitMerge::folderContents() const
     for (const QString &name : QDir(outFolder()).entryList(QDir::Files | QDir::Hidden))
         contents[name] = fixtures::bytes(outFolder() + "/" + name);
     return contents;
+}
+
+QMap<QString, QFile::Permissions> TestSplitMerge::folderModes() const
+{
+    QMap<QString, QFile::Permissions> modes;
+    for (const QString &name : QDir(outFolder()).entryList(QDir::Files | QDir::Hidden))
+        modes[name] = QFile::permissions(outFolder() + "/" + name);
+    return modes;
 }
 
 void TestSplitMerge::splitThirdOfFive_data()
@@ -359,32 +372,42 @@ void TestSplitMerge::mergeNeedsTwoPages()
     QCOMPARE(labels().size(), 3);
 }
 
-void TestSplitMerge::failedWriteChangesNothing_data()
+void TestSplitMerge::failureChangesNothing_data()
 {
     QTest::addColumn<QString>("operation");
     QTest::addColumn<QString>("obstacle");
     QTest::addColumn<int>("limit");
+    QTest::addColumn<QString>("title");
     QTest::addColumn<QString>("text");
 
     // 100 x 100 colour BMPs of 30 054 bytes. The split's new piece (10 rows)
     // fits, the kept piece does not; the merged page does not fit.
-    QTest::newRow("split, second piece") << "split" << "disk" << 20000 << "拆分失败，图片未能写入";
-    QTest::newRow("merge") << "merge" << "disk" << 40000 << "合并失败，图片未能写入";
+    QTest::newRow("split, second piece") << "split" << "disk" << 20000 << "错误" << "拆分失败，图片未能写入";
+    QTest::newRow("merge") << "merge" << "disk" << 40000 << "错误" << "合并失败，图片未能写入";
     // The page that would be replaced is read-only.
-    QTest::newRow("split, read-only page") << "split" << "read-only" << 0 << "拆分失败，图片未能写入";
-    QTest::newRow("merge, read-only page") << "merge" << "read-only" << 0 << "合并失败，图片未能写入";
+    QTest::newRow("split, read-only page") << "split" << "read-only" << 0 << "错误" << "拆分失败，图片未能写入";
+    QTest::newRow("merge, read-only page") << "merge" << "read-only" << 0 << "错误" << "合并失败，图片未能写入";
     // The second page of the merge is no picture.
-    QTest::newRow("merge, unreadable page") << "merge" << "unreadable" << 0 << "合并失败，图片未能读取";
+    QTest::newRow("merge, unreadable page") << "merge" << "unreadable" << 0 << "错误" << "合并失败，图片未能读取";
+    // Another program holds the catalogue for longer than the busy timeout.
+    QTest::newRow("split, catalogue busy") << "split" << "busy" << 0 << "提示"
+                                           << "图片列表正被占用，不能拆分，请稍后重试";
+    QTest::newRow("merge, catalogue busy") << "merge" << "busy" << 0 << "提示"
+                                           << "图片列表正被占用，未能合并，请稍后重试";
 }
 
-void TestSplitMerge::failedWriteChangesNothing()
+void TestSplitMerge::failureChangesNothing()
 {
     QFETCH(QString, operation);
     QFETCH(QString, obstacle);
     QFETCH(int, limit);
+    QFETCH(QString, title);
     QFETCH(QString, text);
 
+    PageCatalogue::setDefaultBusyTimeout(200);
     const QStringList pages = scanPages(QList<PageSpec>(3, PageSpec{24, QSize(100, 100)}));
+    // A mode of its own, which a page put back must keep.
+    QVERIFY(QFile::setPermissions(pages.at(0), QFile::ReadOwner | QFile::WriteOwner));
     m_window->setListWidgetCurrentIndex(item(1));
     m_ui->listWidget->setCurrentItem(item(0), QItemSelectionModel::ClearAndSelect);
     item(2)->setSelected(true);
@@ -397,28 +420,88 @@ void TestSplitMerge::failedWriteChangesNothing()
         damaged.write("BM no picture");
     }
     const auto files = folderContents();
+    const auto modes = folderModes();
     const QStringList rows = catalogueRows();
     const QStringList shownTooltips = tooltips();
-
-    ModalAnswerer answerer;
-    answerer.press("OK");
-    {
-        FileSizeLimit fullDisk{limit > 0 ? rlim_t(limit) : RLIM_INFINITY};
-        PermissionsBind permissions;
+    auto run = [&] {
         if (operation == "split")
             QCOMPARE(m_window->SplitImage(in->itemname, 90, 1), 0);
         else
             in->on_action_merge_tb_triggered();
+    };
+
+    ModalAnswerer answerer;
+    answerer.press("OK");
+    if (obstacle == "busy") {
+        CatalogueLock lock;
+        QVERIFY(lock.held());
+        run();
+    } else {
+        FileSizeLimit fullDisk{limit > 0 ? rlim_t(limit) : RLIM_INFINITY};
+        PermissionsBind permissions;
+        run();
     }
     QCOMPARE(answerer.seen().size(), 1);
-    QCOMPARE(answerer.seen().at(0).title, QString("错误"));
+    QCOMPARE(answerer.seen().at(0).title, title);
     QCOMPARE(answerer.seen().at(0).text, text);
 
     QCOMPARE(folderContents().keys(), files.keys());
     QVERIFY(folderContents() == files);
+    QVERIFY(folderModes() == modes);
     QCOMPARE(catalogueRows(), rows);
     QCOMPARE(tooltips(), shownTooltips);
     QCOMPARE(labels(), QStringList({"00001", "00002", "00003"}));
+    QVERIFY(!in->m_waitingDialog->isVisible());
+
+    if (obstacle != "disk" && obstacle != "busy")
+        return;
+    // Tried again, the work is done once, from the pages as they were.
+    if (operation == "split")
+        QCOMPARE(m_window->SplitImage(in->itemname, 90, 1), 1);
+    else
+        in->on_action_merge_tb_triggered();
+    QCOMPARE(answerer.seen().size(), 1);
+    QCOMPARE(labels().size(), operation == "split" ? 4 : 2);
+    const QString changed = operation == "split" ? pages.at(1) : pages.at(0);
+    QCOMPARE(facts(changed).height, operation == "split" ? 90 : 200);
+}
+
+void TestSplitMerge::busyCatalogueWaitsUnderNote_data()
+{
+    QTest::addColumn<QString>("operation");
+    QTest::newRow("split") << "split";
+    QTest::newRow("merge") << "merge";
+}
+
+// While another program holds the catalogue, the window keeps serving its
+// event loop under the busy note: the lock is let go only once the note has
+// been seen, which a window frozen in the wait never gets to.
+void TestSplitMerge::busyCatalogueWaitsUnderNote()
+{
+    QFETCH(QString, operation);
+    PageCatalogue::setDefaultBusyTimeout(5000);
+    scanPages(QList<PageSpec>(3, PageSpec{24, QSize(12, 8)}));
+    m_window->setListWidgetCurrentIndex(item(1));
+    m_ui->listWidget->setCurrentItem(item(0), QItemSelectionModel::ClearAndSelect);
+    item(2)->setSelected(true);
+
+    CatalogueLock lock;
+    QVERIFY(lock.held());
+    QTimer poll;
+    connect(&poll, &QTimer::timeout, this, [&] {
+        if (in->m_waitingDialog->isVisible())
+            lock.release();
+    });
+    poll.start(20);
+    ModalAnswerer answerer;
+    if (operation == "split")
+        QCOMPARE(m_window->SplitImage(in->itemname, 4, 1), 1);
+    else
+        in->on_action_merge_tb_triggered();
+    QVERIFY(!lock.held());
+    QCOMPARE(answerer.seen().size(), 0);
+    QCOMPARE(labels().size(), operation == "split" ? 4 : 2);
+    QVERIFY(!in->m_waitingDialog->isVisible());
 }
 
 QTEST_MAIN(TestSplitMerge)

@@ -5,6 +5,8 @@
 #include <QByteArray>
 #include <QFile>
 
+#include <atomic>
+
 #include <sqlite3.h>
 #include <sys/stat.h>
 
@@ -19,6 +21,7 @@ const char kAllRows[] = "SELECT * FROM scanimage;";
 // The page writer and the GUI thread use the file at the same time; a reader
 // must never make a page's insert fail.
 constexpr int kBusyTimeoutMs = 5000;
+std::atomic<int> busyTimeoutMs{kBusyTimeoutMs};
 
 // Finalises the statement whatever path leaves the scope.
 class Statement
@@ -73,6 +76,11 @@ void PageCatalogue::removeFile()
         QFile::remove(file);
 }
 
+void PageCatalogue::setDefaultBusyTimeout(int ms)
+{
+    busyTimeoutMs = ms;
+}
+
 PageCatalogue::PageCatalogue() = default;
 
 PageCatalogue::~PageCatalogue()
@@ -86,6 +94,7 @@ bool PageCatalogue::open()
     // Without a home folder there is no catalogue of this user to open.
     if (FixedFolders::home().isEmpty()) {
         m_error = QStringLiteral("HOME is not set");
+        m_code = SQLITE_CANTOPEN;
         return false;
     }
     const QByteArray file = QFile::encodeName(filePath());
@@ -94,7 +103,7 @@ bool PageCatalogue::open()
         close();
         return false;
     }
-    sqlite3_busy_timeout(m_db, kBusyTimeoutMs);
+    sqlite3_busy_timeout(m_db, busyTimeoutMs);
     return true;
 }
 
@@ -109,6 +118,12 @@ void PageCatalogue::close()
 void PageCatalogue::noteError()
 {
     m_error = m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QStringLiteral("out of memory");
+    m_code = m_db ? sqlite3_errcode(m_db) : SQLITE_NOMEM;
+}
+
+bool PageCatalogue::busy() const
+{
+    return m_code == SQLITE_BUSY || m_code == SQLITE_LOCKED;
 }
 
 bool PageCatalogue::exec(const char *sql)
@@ -118,6 +133,7 @@ bool PageCatalogue::exec(const char *sql)
     char *message = nullptr;
     const int rc = sqlite3_exec(m_db, sql, nullptr, nullptr, &message);
     if (rc != SQLITE_OK) {
+        m_code = rc & 0xFF;
         m_error = QString::fromUtf8(message ? message : sqlite3_errstr(rc));
         sqlite3_free(message);
         return false;
@@ -219,6 +235,7 @@ bool PageCatalogue::pageById(int id, CatalogueRow *row)
         return false;
     if (rows.isEmpty()) {
         m_error = QStringLiteral("no page with id %1").arg(id);
+        m_code = SQLITE_NOTFOUND;
         return false;
     }
     *row = rows.first();
@@ -273,8 +290,10 @@ bool PageCatalogue::rebuild(const QList<CatalogueRow> &rows)
         return false;
     auto fail = [this] {
         const QString error = m_error;
+        const int code = m_code;
         exec("ROLLBACK;");
         m_error = error;
+        m_code = code;
         return false;
     };
     if (!exec("DROP TABLE IF EXISTS tmp;")

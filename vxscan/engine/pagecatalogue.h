@@ -20,6 +20,9 @@ public:
     // Creates the folder (mode 0777 less the umask) when it is missing.
     static bool ensureFolder();
     static void removeFile();
+    // How long each new connection waits for another one's lock. Tests
+    // shorten it to meet a locked catalogue without long waits.
+    static void setDefaultBusyTimeout(int ms);
 
     PageCatalogue();
     ~PageCatalogue();
@@ -47,6 +50,8 @@ public:
     bool rebuild(const QList<CatalogueRow> &rows);
 
     QString lastError() const { return m_error; }
+    // The last failure met another connection's lock: worth a retry later.
+    bool busy() const;
 
 private:
     bool exec(const char *sql);
@@ -55,6 +60,7 @@ private:
 
     sqlite3 *m_db = nullptr;
     QString m_error;
+    int m_code = 0;
 };
 
 #endif

@@ -13,14 +13,18 @@ constexpr int kBusyNoteDelayMs = 300;
 
 } // namespace
 
-void runOffGui(WaitingDialog *note, const std::function<void()> &work)
+void runOffGui(const std::function<void(bool)> &showNote, const std::function<void()> &work)
 {
     QThread *worker = QThread::create(work);
     QEventLoop loop;
     QObject::connect(worker, &QThread::finished, &loop, &QEventLoop::quit);
+    bool shown = false;
     QTimer delay;
     delay.setSingleShot(true);
-    QObject::connect(&delay, &QTimer::timeout, note, [note] { note->mshow(true); });
+    QObject::connect(&delay, &QTimer::timeout, &loop, [&] {
+        shown = true;
+        showNote(true);
+    });
     delay.start(kBusyNoteDelayMs);
     worker->start();
     // No clicks or keys meanwhile: no second edit may start on the same page.
@@ -28,6 +32,11 @@ void runOffGui(WaitingDialog *note, const std::function<void()> &work)
     worker->wait();
     delete worker;
     delay.stop();
-    if (note->isVisible())
-        note->mshow(false);
+    if (shown)
+        showNote(false);
+}
+
+void runOffGui(WaitingDialog *note, const std::function<void()> &work)
+{
+    runOffGui([note](bool show) { note->mshow(show); }, work);
 }

@@ -1,5 +1,6 @@
 #include "qmylistwidget.h"
 
+#include "busywork.h"
 #include "pagecatalogue.h"
 #include "pagelabel.h"
 
@@ -70,33 +71,54 @@ void QMyListWidget::mouseMoveEvent(QMouseEvent *event)
     auto *drag = new QDrag(this);
     drag->setMimeData(new QMimeData);
     m_dragging = true;
-    const Qt::DropAction result = m_dragRunner ? m_dragRunner(drag) : drag->exec(Qt::MoveAction);
+    m_droppedHere = false;
+    if (m_dragRunner)
+        m_dragRunner(drag);
+    else
+        drag->exec(Qt::MoveAction);
     m_dragging = false;
     drag->deleteLater();
-    if (result == Qt::MoveAction) {
+    // Only a drop on this list placed copies of the pages; another program
+    // that took the drag as a move has moved nothing out of the catalogue.
+    const bool reordered = m_droppedHere;
+    m_droppedHere = false;
+    if (reordered) {
         for (QListWidgetItem *item : std::as_const(m_dragItems))
             delete takeItem(row(item));
     }
     m_dragItems.clear();
     m_dragItem = nullptr;
     m_dragEnabled = false;
-    if (successToChangeOrder()) {
+    bool busy = false;
+    // Unmoved, the list still matches the catalogue when the rewrite fails.
+    if (rewriteOrder(&busy) || !reordered) {
         emit setMyCurrentIndex(m_currentIndex);
         emit isbusiness(false);
         return;
     }
     // A list in another order than the catalogue would show and save the
     // wrong pages.
-    restoreOrder(before, pressedFile);
+    restoreOrder(before, pressedFile, busy);
     emit isbusiness(false);
     QMessageBox::warning(nullptr, tr("提示"), tr("调整顺序失败，请稍后重试"));
 }
 
-void QMyListWidget::restoreOrder(const QStringList &before, const QString &shownFile)
+void QMyListWidget::restoreOrder(const QStringList &before, const QString &shownFile, bool busy)
 {
     QList<CatalogueRow> rows;
-    PageCatalogue catalogue;
-    if (!catalogue.open() || !catalogue.allRows(&rows)) {
+    bool read = false;
+    // Still locked, it would only keep the user waiting again.
+    if (!busy)
+        runOffGui(
+            [this](bool show) {
+                if (show)
+                    emit isbusiness(true);
+            },
+            [&] {
+                PageCatalogue catalogue;
+                read = catalogue.open() && catalogue.allRows(&rows);
+            });
+    if (!read) {
         // Unreadable now; the failed rewrite left it in the order before.
         rows.clear();
         for (int i = 0; i < before.size(); ++i) {
@@ -106,7 +128,6 @@ void QMyListWidget::restoreOrder(const QStringList &before, const QString &shown
             rows.append(row);
         }
     }
-    catalogue.close();
 
     QHash<QString, QIcon> icons;
     for (int r = 0; r < count(); ++r)
@@ -180,29 +201,50 @@ void QMyListWidget::dropEvent(QDropEvent *event)
             addItem(copy);
     }
     m_dragEnabled = false;
+    m_droppedHere = true;
     event->setDropAction(Qt::MoveAction);
     event->accept();
 }
 
 bool QMyListWidget::successToChangeOrder()
 {
-    PageCatalogue catalogue;
-    if (!catalogue.open())
-        return false;
-    QList<CatalogueRow> rows;
-    if (!catalogue.allRows(&rows))
-        return false;
-    QList<CatalogueRow> ordered;
-    for (int r = 0; r < count(); ++r) {
-        const int id = PageLabel::number(item(r));
-        const auto found = std::find_if(rows.cbegin(), rows.cend(), [id](const CatalogueRow &c) { return c.id == id; });
-        if (found == rows.cend())
-            return false;
-        ordered.append(*found);
-    }
-    // One transaction: a failure leaves the old order and labels intact.
-    if (!catalogue.rebuild(ordered))
-        return false;
-    PageLabel::relabel(this);
-    return true;
+    return rewriteOrder(nullptr);
+}
+
+bool QMyListWidget::rewriteOrder(bool *busy)
+{
+    QList<int> ids;
+    for (int r = 0; r < count(); ++r)
+        ids.append(PageLabel::number(item(r)));
+    bool done = false;
+    bool locked = false;
+    // A locked catalogue may keep this waiting; the window paints meanwhile
+    // under the busy note.
+    runOffGui(
+        [this](bool show) {
+            if (show)
+                emit isbusiness(true);
+        },
+        [&] {
+            PageCatalogue catalogue;
+            QList<CatalogueRow> rows;
+            if (catalogue.open() && catalogue.allRows(&rows)) {
+                QList<CatalogueRow> ordered;
+                for (int id : std::as_const(ids)) {
+                    const auto found = std::find_if(rows.cbegin(), rows.cend(),
+                                                    [id](const CatalogueRow &c) { return c.id == id; });
+                    if (found == rows.cend())
+                        return;
+                    ordered.append(*found);
+                }
+                // One transaction: a failure leaves the old order intact.
+                done = catalogue.rebuild(ordered);
+            }
+            locked = !done && catalogue.busy();
+        });
+    if (busy)
+        *busy = locked;
+    if (done)
+        PageLabel::relabel(this);
+    return done;
 }

@@ -40,8 +40,11 @@ protected:
     void dropEvent(QDropEvent *event) override;
 
 private:
-    // Puts the list back in the catalogue's order after a failed rewrite.
-    void restoreOrder(const QStringList &before, const QString &shownFile);
+    // successToChangeOrder, telling a locked catalogue from other failures.
+    bool rewriteOrder(bool *busy);
+    // Puts the list back in the catalogue's order after a failed rewrite; a
+    // catalogue still locked is taken to hold the order before.
+    void restoreOrder(const QStringList &before, const QString &shownFile, bool busy);
 
     bool m_dragEnabled = false;
     QPoint m_dragPoint;
@@ -51,6 +54,8 @@ private:
     DragRunner m_dragRunner;
     // Set while this list's own drag runs: only that drag may drop here.
     bool m_dragging = false;
+    // Set by a drop on this list during that drag.
+    bool m_droppedHere = false;
 };
 
 #endif

@@ -20,6 +20,7 @@ class TessaroMainwindow;
 namespace PageEdits {
 struct EditResult;
 }
+struct CatalogueRow;
 class QAction;
 class QFileDialog;
 class QListWidgetItem;
@@ -187,6 +188,13 @@ private:
     void mergeSelected(int option);
 
     QListWidgetItem *addPageItem(int index, const QString &filename);
+    // Removes the pages' catalogue rows and renumbers the rest, all or
+    // nothing; kept receives the rows that stay. busy tells a locked
+    // catalogue from other failures.
+    bool dropPageRows(const QList<QListWidgetItem *> &pages, QList<CatalogueRow> *kept, bool *busy = nullptr);
+    // After dropPageRows: deletes the removed pages' files and rebuilds the
+    // list from kept, showing the page with id showId.
+    void showRemainingPages(const QList<QListWidgetItem *> &removed, const QList<CatalogueRow> &kept, int showId);
     void disablePageActions();
     void forgetShownPage();
     // Thumbnails of the pages that stay while the list is rebuilt.

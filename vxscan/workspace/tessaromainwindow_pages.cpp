@@ -154,33 +154,50 @@ void TessaroMainwindow::DeleteImage(QListWidgetItem *item)
     if (pages.isEmpty())
         return;
 
-    QSet<int> doomed;
-    QStringList doomedFiles;
-    for (QListWidgetItem *page : std::as_const(pages)) {
-        doomed.insert(PageLabel::number(page));
-        doomedFiles.append(page->toolTip());
-    }
-
-    // The rows go and the rest are renumbered in one transaction; the files
-    // go only once it has committed, so a failure loses nothing.
-    PageCatalogue catalogue;
-    QList<CatalogueRow> rows;
-    if (!catalogue.open() || !catalogue.allRows(&rows)) {
-        QMessageBox::warning(nullptr, tr("提示"), tr("删除图片失败，请稍后重试"));
-        return;
-    }
     QList<CatalogueRow> kept;
-    for (const CatalogueRow &row : std::as_const(rows))
-        if (!doomed.contains(row.id))
-            kept.append(row);
-    if (!catalogue.rebuild(kept)) {
+    if (!dropPageRows(pages, &kept)) {
         QMessageBox::warning(nullptr, tr("提示"), tr("删除图片失败，请稍后重试"));
         return;
     }
-    catalogue.close();
-    for (const QString &file : std::as_const(doomedFiles))
+    showRemainingPages(pages, kept, showId);
+}
+
+bool TessaroMainwindow::dropPageRows(const QList<QListWidgetItem *> &pages, QList<CatalogueRow> *kept,
+                                     bool *busy)
+{
+    QSet<int> doomed;
+    for (QListWidgetItem *page : pages)
+        doomed.insert(PageLabel::number(page));
+
+    // The rows go and the rest are renumbered in one transaction. A locked
+    // catalogue may keep this waiting: the window paints meanwhile.
+    bool done = false;
+    bool locked = false;
+    runOffGui([&] {
+        PageCatalogue catalogue;
+        QList<CatalogueRow> rows;
+        if (catalogue.open() && catalogue.allRows(&rows)) {
+            for (const CatalogueRow &row : std::as_const(rows))
+                if (!doomed.contains(row.id))
+                    kept->append(row);
+            done = catalogue.rebuild(*kept);
+        }
+        locked = !done && catalogue.busy();
+    });
+    if (busy)
+        *busy = locked;
+    return done;
+}
+
+void TessaroMainwindow::showRemainingPages(const QList<QListWidgetItem *> &removed, const QList<CatalogueRow> &kept,
+                                           int showId)
+{
+    // The files go only once their rows are gone, so a failure loses nothing.
+    for (QListWidgetItem *page : removed) {
+        const QString file = page->toolTip();
         if (QFile::exists(file))
             QFile::remove(file);
+    }
 
     for (int r = 0; r < ui->listWidget->count(); ++r) {
         QListWidgetItem *old = ui->listWidget->item(r);

@@ -9,6 +9,7 @@
 
 #include <QFile>
 #include <QMessageBox>
+#include <QSaveFile>
 
 #include <utility>
 
@@ -48,6 +49,26 @@ void splitFailed(const QString &text)
     QMessageBox::critical(nullptr, QStringLiteral("错误"), text);
 }
 
+// Writes bytes back over file through a temporary file beside it; the file
+// keeps its mode.
+bool putBack(const QString &file, const QByteArray &bytes)
+{
+    QSaveFile out(file);
+    if (!out.open(QIODevice::WriteOnly))
+        return false;
+    if (out.write(bytes) != bytes.size()) {
+        out.cancelWriting();
+        return false;
+    }
+    return out.commit();
+}
+
+// Another program holds the catalogue: nothing is wrong, try again later.
+void catalogueBusy(const QString &text)
+{
+    QMessageBox::information(nullptr, QStringLiteral("提示"), text);
+}
+
 } // namespace
 
 void TessaroMainwindow::on_action_split_tb_triggered()
@@ -80,23 +101,31 @@ int TessaroMainwindow::SplitImage(const QString &filename, int pos, int option)
     if (page != mCurrentfile || !ui->action_split_tb->isEnabled())
         return 0;
 
-    // Without its catalogue row the new page could not be numbered.
+    // Without its catalogue row the new page could not be numbered. A locked
+    // catalogue may keep the lookup waiting: the window paints meanwhile.
     QList<CatalogueRow> oldRows;
     CatalogueRow row;
-    {
+    bool found = false;
+    bool busy = false;
+    const int id = mCurrentItem;
+    runOffGui([&] {
         PageCatalogue catalogue;
-        bool found = false;
-        if (mCurrentItem > 0 && catalogue.open() && catalogue.allRows(&oldRows)) {
+        if (id > 0 && catalogue.open() && catalogue.allRows(&oldRows)) {
             for (const CatalogueRow &r : std::as_const(oldRows))
-                if (r.id == mCurrentItem) {
+                if (r.id == id) {
                     row = r;
                     found = true;
                 }
         }
-        if (!found) {
-            QMessageBox::information(nullptr, QStringLiteral("提示"), QStringLiteral("找不到该图片的记录，不能拆分"));
-            return 0;
-        }
+        busy = !found && catalogue.busy();
+    });
+    if (busy) {
+        catalogueBusy(QStringLiteral("图片列表正被占用，不能拆分，请稍后重试"));
+        return 0;
+    }
+    if (!found) {
+        QMessageBox::information(nullptr, QStringLiteral("提示"), QStringLiteral("找不到该图片的记录，不能拆分"));
+        return 0;
     }
 
     const QString newFile = PageEdits::splitFileName(page, row.type);
@@ -114,21 +143,29 @@ int TessaroMainwindow::SplitImage(const QString &filename, int pos, int option)
 
     // Both pieces are on disk; the catalogue changes only now, and the page
     // file is replaced only once the catalogue holds the new row.
-    PageCatalogue catalogue;
-    if (!catalogue.open()
-        || splitInsert(catalogue, row.id + 1, row.path, newFile, row.type, row.resolution) != 0) {
+    enum { Done, CatalogueFailed, CatalogueBusy, WriteFailed } step = Done;
+    runOffGui([&] {
+        PageCatalogue catalogue;
+        if (!catalogue.open()
+            || splitInsert(catalogue, row.id + 1, row.path, newFile, row.type, row.resolution) != 0) {
+            step = catalogue.busy() ? CatalogueBusy : CatalogueFailed;
+            return;
+        }
+        if (!kept.commit()) {
+            catalogue.rebuild(oldRows);
+            step = WriteFailed;
+        }
+    });
+    if (step != Done) {
         kept.discard();
         QFile::remove(newFile);
-        splitFailed(QStringLiteral("拆分失败，图片列表未能更新"));
+        if (step == CatalogueBusy)
+            catalogueBusy(QStringLiteral("图片列表正被占用，不能拆分，请稍后重试"));
+        else
+            splitFailed(step == WriteFailed ? QStringLiteral("拆分失败，图片未能写入")
+                                            : QStringLiteral("拆分失败，图片列表未能更新"));
         return 0;
     }
-    if (!kept.commit()) {
-        catalogue.rebuild(oldRows);
-        QFile::remove(newFile);
-        splitFailed(QStringLiteral("拆分失败，图片未能写入"));
-        return 0;
-    }
-    catalogue.close();
 
     mSplitImage = true;
     add_listweight(mCurrentItem, newFile, false);
@@ -165,12 +202,39 @@ void TessaroMainwindow::mergeSelected(int option)
     if (PageLabel::number(second) < PageLabel::number(first))
         std::swap(first, second);
 
+    // The first page's bytes are kept until the second page's row is gone:
+    // a merge happens whole or not at all.
+    const QString target = first->toolTip();
+    QByteArray original;
+    bool kept = false;
+    runOffGui([&] {
+        QFile file(target);
+        kept = file.open(QIODevice::ReadOnly);
+        if (kept)
+            original = file.readAll();
+        kept = kept && file.error() == QFile::NoError;
+    });
+
     // A page that was not written over keeps its partner.
-    if (MergeImage(first->toolTip(), second->toolTip(), option) != 1)
+    if (MergeImage(target, second->toolTip(), option) != 1)
         return;
-    first->setIcon(PageLabel::thumbnail(first->toolTip(), 100));
+
+    QList<CatalogueRow> rows;
+    bool busy = false;
+    if (!dropPageRows({second}, &rows, &busy)) {
+        bool restored = false;
+        runOffGui([&] { restored = kept && putBack(target, original); });
+        if (!restored)
+            QMessageBox::critical(nullptr, QStringLiteral("错误"), QStringLiteral("合并未完成，第一张图片已被改写"));
+        else if (busy)
+            catalogueBusy(QStringLiteral("图片列表正被占用，未能合并，请稍后重试"));
+        else
+            QMessageBox::critical(nullptr, QStringLiteral("错误"), QStringLiteral("合并失败，图片列表未能更新"));
+        return;
+    }
+    first->setIcon(PageLabel::thumbnail(target, 100));
     mSplitImage = false;
-    DeleteImage(second);
+    showRemainingPages({second}, rows, ui->listWidget->row(second));
 }
 
 int TessaroMainwindow::MergeImage(const QString &filename1, const QString &filename2, int option)
