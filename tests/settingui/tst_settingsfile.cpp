@@ -107,7 +107,6 @@ void TestSettingsFile::firstBinding()
     const QString folder = newFolder();
     auto *d = new PellionSettingUI;
     m_dialogs << d;
-    w<QScrollBar>(d, "poweroff_time")->setValue(200);
     DeviceRecord r = SettingUiFixture::record("PS-286");
     QCOMPARE(d->set_device(m_fx->handle, &r, QFile::encodeName(folder).constData()), 1);
 
@@ -123,7 +122,7 @@ void TestSettingsFile::firstBinding()
     // the device's current one); the defaults with their fixed timers.
     QCOMPARE(s.value("PS-286/br_x").toString(), QStringLiteral("210"));
     QCOMPARE(s.value("PS-286default/br_x").toString(), QStringLiteral("210"));
-    QCOMPARE(s.value("PS-286/poweroff_time").toString(), QStringLiteral("200"));
+    QCOMPARE(s.value("PS-286/poweroff_time").toString(), QStringLiteral("120")); // the form's
     QCOMPARE(s.value("PS-286default/poweroff_time").toString(), QStringLiteral("240"));
     QCOMPARE(s.value("PS-286default/powersaving_time").toString(), QStringLiteral("15"));
     QCOMPARE(s.value("PS-286/multistream").toString(), QStringLiteral("4"));
@@ -171,11 +170,11 @@ void TestSettingsFile::okCancelDefaults()
     auto *sure = w<QPushButton>(d, "sure");
     auto *cancel = w<QPushButton>(d, "cancel");
 
-    // Cancel before any OK keeps the edits: nothing says what to restore.
+    // Cancel before any OK brings back what the binding stored.
     d->show();
     brightness->setValue(12);
     cancel->click();
-    QCOMPARE(brightness->value(), 12);
+    QCOMPARE(brightness->value(), 0);
 
     d->show();
     brightness->setValue(30);
@@ -253,11 +252,16 @@ void TestSettingsFile::loadingRules_data()
     row("row beyond the list", {"rotate=9"}, "rotate", "currentIndex", 2, 2);
     row("row -1", {"rotate=-1"}, "rotate", "currentIndex", 2, 2);
     row("row in the list", {"rotate=3"}, "rotate", "currentIndex", 2, 3);
+    // A number that is none is taken from the defaults group (brightness 0,
+    // power saving 15 min, colour register "文本", prefeed 1 s, width 210 mm).
     row("level too big for an int", {"brightness=99999999999"}, "brightness_set", "value", 50, 0);
+    row("level not a number", {"powersaving_time=abc"}, "powersaving_time", "value", 30, 15);
+    row("row not a number", {"color_register=abc"}, "color_correction", "currentIndex", 1, 2);
+    row("length not finite", {"prefeed_time=nan"}, "prefeed_time", "value", 2.5, 1.0);
+    row("length not a number", {"scanrange_setting=0", "br_x=abc"}, "br_x", "value", 100.0, 210.0);
     row("level beyond the range", {"brightness=500"}, "brightness_set", "value", 0, 100);
     row("waiting time truncated", {"waitingjob_time=12.9"}, "waitingjob_time", "value", 0, 12);
     row("waiting time huge", {"waitingjob_time=1e300"}, "waitingjob_time", "value", 0, 120);
-    row("length not finite", {"prefeed_time=nan"}, "prefeed_time", "value", 2.5, 0.0);
     row("length with a point", {"prefeed_time=1.5"}, "prefeed_time", "value", 0.0, 1.5);
     row("horizontal", {"vertical_range=0"}, "horizontal_range", "checked", false, true);
     row("centred from the width before", {"center_alignment=1"}, "tl_x", "value", 0.0, 58.0);
@@ -322,7 +326,8 @@ void TestSettingsFile::storedGamma_data()
     // No exponent for these: the table is the slider's lowest, 0.30.
     QTest::newRow("0") << "0" << 128 << 26;
     QTest::newRow("-5") << "-5" << 128 << 26;
-    QTest::newRow("not a number") << "x" << 128 << 26;
+    // The defaults' 2.00.
+    QTest::newRow("not a number") << "x" << 128 << 181;
 }
 
 void TestSettingsFile::storedGamma()
