@@ -47,6 +47,24 @@ QStringList keysOf(QSettings &s, const QString &group)
     return sorted(keys);
 }
 
+QMap<QString, QString> groupOf(QSettings &s, const QString &group)
+{
+    QMap<QString, QString> values;
+    s.beginGroup(group);
+    for (const QString &key : s.childKeys())
+        values.insert(key, s.value(key).toString());
+    s.endGroup();
+    return values;
+}
+
+QStringList rowsOf(const QComboBox *combo)
+{
+    QStringList rows;
+    for (int i = 0; i < combo->count(); ++i)
+        rows << combo->itemText(i);
+    return rows;
+}
+
 template<typename T>
 T *w(QObject *dialog, const char *name)
 {
@@ -70,6 +88,7 @@ private slots:
     void storedGamma_data();
     void storedGamma();
     void damagedFile();
+    void secondDevice();
 
 private:
     QString newFolder();
@@ -362,19 +381,29 @@ void TestSettingsFile::damagedFile()
         QVERIFY(f.open(QIODevice::WriteOnly));
         QRandomGenerator random(18);
         QByteArray noise(4096, '\0');
-        for (char &c : noise)
+        // Junk lines, but none that opens a section or a quoted value and
+        // so swallows the groups below.
+        for (char &c : noise) {
             c = char(random.bounded(256));
+            if (c == '[' || c == '"')
+                c = '\n';
+        }
         f.write(noise);
         f.write("\n[PS-286config_version]\nconfig_version=102\n"
                 "[PS-286]\nmultistream=512\nsource=-7\nresolution=123456789\ncustom_resolution=custom-;;\n"
                 "gamma=-3\nbr_x=nan\ntl_x=1e999\nwaitingjob_time=-1e308\nrotate=abc\ncachemode=99\n"
                 "brightness=18446744073709551616\nbackground_processing_setting=5\n"
-                "[UserTemplates]\nusertemplate=自订;;x;PS-286\nusertemplate_index=99\npreset_template_num=-4\n");
+                // Unquoted, ";" would start a comment.
+                "[UserTemplates]\nusertemplate=\"自订;;/;x;PS-286\"\nusertemplate_index=99\npreset_template_num=-4\n");
         f.write(noise.left(512));
     }
 
     PellionSettingUI *d = m_fx->bound(folder);
     m_dialogs << d;
+    // No row for the names a group cannot carry; the stored row is none.
+    QComboBox *templates = w<QComboBox>(d, "usertemplate");
+    QCOMPARE(rowsOf(templates), QStringList({QStringLiteral("自订"), "x", "PS-286"}));
+    QCOMPARE(templates->currentIndex(), 0);
     d->setAllParam();
     d->show();
     w<QPushButton>(d, "sure")->click();
@@ -397,6 +426,53 @@ void TestSettingsFile::damagedFile()
     QCOMPARE(s.value("br_x").toString(), QStringLiteral("210")); // the device's width, not the junk
     s.endGroup();
     QCOMPARE(s.value("UserTemplates/usertemplate_index").toString(), QStringLiteral("0"));
+}
+
+void TestSettingsFile::secondDevice()
+{
+    // Device A is in use with a template far from what the scanner has.
+    const QString folder = newFolder();
+    {
+        QSettings a(m_fx->iniPath(folder, "PS-A"), QSettings::IniFormat);
+        a.setValue("PS-Aconfig_version/config_version", "102");
+        a.setValue("UserTemplates/usertemplate", QStringLiteral("自订;TA"));
+        a.setValue("UserTemplates/usertemplate_index", "1");
+        const std::pair<const char *, const char *> far[] = {
+            {"multistream", "36"}, {"resolution", "5"}, {"gamma", "150"}, {"brightness", "40"},
+            {"color_register", "0"}, {"redhead", "1"}, {"acd_mode_front", "1"}, {"rotate", "3"},
+            {"split_image", "1"}, {"despeckle", "1"}, {"crop_adjust_top", "3.5"}, {"powersaving_time", "30"}};
+        for (auto [key, value] : far)
+            a.setValue(QStringLiteral("TA/") + key, value);
+    }
+    PellionSettingUI *d = m_fx->bound(folder, "PS-A");
+    m_dialogs << d;
+    QComboBox *templates = w<QComboBox>(d, "usertemplate");
+    QCOMPARE(rowsOf(templates), QStringList({QStringLiteral("自订"), QStringLiteral("TA")}));
+    QCOMPARE(w<QComboBox>(d, "resolution_gengel_slide")->currentIndex(), 5);
+
+    // What device B's first binding stores on a dialog of its own.
+    const QString alone = newFolder();
+    delete m_fx->bound(alone, "PS-B");
+    QSettings reference(m_fx->iniPath(alone, "PS-B"), QSettings::IniFormat);
+
+    // B bound on A's dialog: B's list, B's values, nothing of A.
+    DeviceRecord b = SettingUiFixture::record("PS-B");
+    QCOMPARE(d->set_device(m_fx->handle, &b, QFile::encodeName(folder).constData()), 1);
+    QCOMPARE(rowsOf(templates), QStringList(QStringLiteral("自订")));
+    QSettings s(m_fx->iniPath(folder, "PS-B"), QSettings::IniFormat);
+    QCOMPARE(groupOf(s, "PS-Bdefault"), groupOf(reference, "PS-Bdefault"));
+    QCOMPARE(groupOf(s, "PS-B"), groupOf(reference, "PS-B"));
+    d->show();
+    w<QPushButton>(d, "sure")->click();
+    QCOMPARE(sorted(s.childGroups()), sorted({"PS-B", "PS-Bconfig_version", "PS-Bdefault", "UserTemplates"}));
+    QCOMPARE(groupOf(s, "PS-B"), groupOf(reference, "PS-B"));
+
+    // And A again: its own list and template.
+    DeviceRecord a = SettingUiFixture::record("PS-A");
+    QCOMPARE(d->set_device(m_fx->handle, &a, QFile::encodeName(folder).constData()), 1);
+    QCOMPARE(rowsOf(templates), QStringList({QStringLiteral("自订"), QStringLiteral("TA")}));
+    QCOMPARE(templates->currentIndex(), 1);
+    QCOMPARE(w<QComboBox>(d, "resolution_gengel_slide")->currentIndex(), 5);
 }
 
 QTEST_MAIN(TestSettingsFile)
