@@ -147,11 +147,12 @@ private:
     void measureDeviceLimits();
     void fillPaperRows();
 
+    // The settings keys with their texts, as a group of the file holds them.
+    typedef QHash<QString, QString> SettingsValues;
+
     // The settings file (pellionsettingui_config.cpp) and the templates
     // (pellionsettingui_templates.cpp). The option reader ends a binding
     // with firstRunConfig() and then firstTemplateSelection().
-    // The settings keys with their texts, as a group of the file holds them.
-    typedef QHash<QString, QString> SettingsValues;
     void writeSettingsGroup(const QString &group, bool defaults);
     SettingsValues formValues(bool defaults) const;
     SettingsValues groupValues(const QString &group) const;

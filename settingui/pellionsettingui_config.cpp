@@ -123,7 +123,7 @@ PellionSettingUI::SettingsValues PellionSettingUI::formValues(bool defaults) con
     s.insert(QStringLiteral("multistream"), QString::number(unsigned(multistreamBits)));
     s.insert(QStringLiteral("source"), index(ui->source));
     s.insert(QStringLiteral("custom_resolution"),
-               ui->resolution_gengel_slide->count() == 8 ? ui->resolution_gengel_slide->itemText(7) : QString());
+             ui->resolution_gengel_slide->count() == 8 ? ui->resolution_gengel_slide->itemText(7) : QString());
     s.insert(QStringLiteral("resolution"), index(ui->resolution_gengel_slide));
     s.insert(QStringLiteral("brightness"), QString::number(ui->brightness_set->value()));
     s.insert(QStringLiteral("contrast"), QString::number(ui->contrast_set->value()));
@@ -167,7 +167,7 @@ PellionSettingUI::SettingsValues PellionSettingUI::formValues(bool defaults) con
     s.insert(QStringLiteral("additional_length_detection"), onOff(ui->length_detection->isChecked()));
     s.insert(QStringLiteral("additional_length_detection_length"), length(ui->length_detection_value->value()));
     s.insert(QStringLiteral("stop_scanning_after_multifeed"),
-               check(ui->stop_scanning_after_multifeed->isChecked()));
+             check(ui->stop_scanning_after_multifeed->isChecked()));
 
     s.insert(QStringLiteral("rotate"), index(ui->rotate));
     s.insert(QStringLiteral("auto_orientation_mode"), index(ui->auto_orientation_mode));
@@ -181,7 +181,7 @@ PellionSettingUI::SettingsValues PellionSettingUI::formValues(bool defaults) con
     s.insert(QStringLiteral("despeckle_dotsnumber"), QString::number(ui->despeckle_dotsnumber->value()));
     s.insert(QStringLiteral("background_processing"), index(ui->background_processing));
     s.insert(QStringLiteral("background_processing_sensitivity"),
-               QString::number(ui->background_processing_sensitivity->value()));
+             QString::number(ui->background_processing_sensitivity->value()));
     s.insert(QStringLiteral("background_processing_setting"), index(ui->background_processing_setting));
 
     s.insert(QStringLiteral("cachemode"), index(ui->cachemode));
@@ -189,10 +189,10 @@ PellionSettingUI::SettingsValues PellionSettingUI::formValues(bool defaults) con
     s.insert(QStringLiteral("cachemode_use_default"), check(ui->cachemode_use_default->isChecked()));
     s.insert(QStringLiteral("powersaving"), onOff(ui->powersaving->isChecked()));
     s.insert(QStringLiteral("powersaving_time"),
-               defaults ? QStringLiteral("15") : QString::number(ui->powersaving_time->value()));
+             defaults ? QStringLiteral("15") : QString::number(ui->powersaving_time->value()));
     s.insert(QStringLiteral("poweroff"), onOff(ui->poweroff->isChecked()));
     s.insert(QStringLiteral("poweroff_time"),
-               defaults ? QStringLiteral("240") : QString::number(ui->poweroff_time->value()));
+             defaults ? QStringLiteral("240") : QString::number(ui->poweroff_time->value()));
     s.insert(QStringLiteral("eject_paper_opposite_side"), check(ui->eject_paper_opposite_side->isChecked()));
 
     return s;
