@@ -47,9 +47,10 @@ void EditTemplate::setPathINI(QString iniPath)
         device_name.chop(4);
 
     settings->beginGroup(kListGroup);
+    // Row 0 is always preset; a file without a count has that row only,
+    // whatever the file of an earlier binding said.
     const QString preset = settings->value(QStringLiteral("preset_template_num")).toString();
-    if (!preset.isEmpty())
-        preset_count = qMax(1, toInt(preset)); // row 0 is always preset
+    preset_count = preset.isEmpty() ? 1 : qMax(1, toInt(preset));
     ui->usertemplate->clear();
     ui->usertemplate->addItems(pellion::templateRows(settings->value(QStringLiteral("usertemplate")).toString()));
     settings->endGroup();

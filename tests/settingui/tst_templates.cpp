@@ -81,6 +81,7 @@ private slots:
     void listAfterManagerCloses();
     void firstSelection();
     void unusableNames();
+    void presetRowsPerDevice();
 
 private:
     PellionSettingUI *bound(QString *folder = nullptr);
@@ -526,6 +527,32 @@ void TestTemplates::unusableNames()
     left.removeOne(QStringLiteral("A"));
     QCOMPARE(s.childGroups(), left);
     QCOMPARE(s.value("PS-286/brightness").isValid(), true);
+}
+
+void TestTemplates::presetRowsPerDevice()
+{
+    // Device A keeps two preset rows; device B, bound next on the same
+    // dialog, has no count in its file and so only row 0.
+    const QString folder = m_dir.path() + QStringLiteral("/presets");
+    QDir().mkpath(folder);
+    {
+        QSettings a(m_fx->iniPath(folder, QStringLiteral("PS-A")), QSettings::IniFormat);
+        a.setValue("UserTemplates/preset_template_num", "2");
+        a.setValue("UserTemplates/usertemplate", QStringLiteral("自订;A1"));
+        QSettings b(m_fx->iniPath(folder, QStringLiteral("PS-B")), QSettings::IniFormat);
+        b.setValue("UserTemplates/usertemplate", QStringLiteral("自订;B1"));
+    }
+    PellionSettingUI *d = m_fx->bound(folder, "PS-A");
+    m_dialogs << d;
+    DeviceRecord b = SettingUiFixture::record("PS-B");
+    QCOMPARE(d->set_device(m_fx->handle, &b, QFile::encodeName(folder).constData()), 1);
+
+    auto *m = d->findChild<EditTemplate *>();
+    QComboBox *rows = w<QComboBox>(m, "usertemplate");
+    QCOMPARE(rowsOf(rows), QStringList({QStringLiteral("自订"), QStringLiteral("B1")}));
+    rows->setCurrentIndex(1);
+    w<QPushButton>(m, "template_remove")->click();
+    QCOMPARE(rowsOf(rows), QStringList(QStringLiteral("自订")));
 }
 
 QTEST_MAIN(TestTemplates)
