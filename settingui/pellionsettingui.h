@@ -202,6 +202,8 @@ private:
     SANE_Handle sane_handle = nullptr;
     QSettings *settings = nullptr; // null until a binding with a safe device name
     QString ini_path;
+    // The form as built, which every binding starts from.
+    SettingsValues start_values;
     QString device_name;
     QString system_info_text;
     QString counter_text;
@@ -220,8 +222,6 @@ private:
     bool auto_source_offered = false;
     int source_option_index = 0;
     int flatbed_max_height = 0;
-    // The form as built, which every binding starts from.
-    SettingsValues start_values;
 };
 
 #endif
