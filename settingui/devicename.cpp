@@ -13,4 +13,20 @@ bool isSafeDeviceName(const QString &name)
     return true;
 }
 
+bool isUsableGroupName(const QString &name)
+{
+    return !name.isEmpty() && !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\'));
+}
+
+QStringList templateRows(const QString &storedList)
+{
+    QStringList rows;
+    for (const QString &name : storedList.split(QLatin1Char(';'), Qt::KeepEmptyParts))
+        if (isUsableGroupName(name))
+            rows << name;
+    if (rows.isEmpty())
+        rows << QStringLiteral("自订");
+    return rows;
+}
+
 } // namespace pellion

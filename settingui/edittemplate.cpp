@@ -1,6 +1,7 @@
 #include "edittemplate.h"
 
 #include "addusertemplate.h"
+#include "devicename.h"
 #include "ui_edittemplate.h"
 
 #include <QCloseEvent>
@@ -46,18 +47,12 @@ void EditTemplate::setPathINI(QString iniPath)
         device_name.chop(4);
 
     settings->beginGroup(kListGroup);
+    // Row 0 is always preset; a file without a count has that row only,
+    // whatever the file of an earlier binding said.
     const QString preset = settings->value(QStringLiteral("preset_template_num")).toString();
-    if (!preset.isEmpty())
-        preset_count = qMax(1, toInt(preset)); // row 0 is always preset
-    const QString names = settings->value(QStringLiteral("usertemplate")).toString();
+    preset_count = preset.isEmpty() ? 1 : qMax(1, toInt(preset));
     ui->usertemplate->clear();
-    if (names.isEmpty()) {
-        ui->usertemplate->addItem(QStringLiteral("自订"));
-    } else {
-        for (const QString &name : names.split(QLatin1Char(';'), Qt::KeepEmptyParts))
-            if (!name.isEmpty())
-                ui->usertemplate->addItem(name);
-    }
+    ui->usertemplate->addItems(pellion::templateRows(settings->value(QStringLiteral("usertemplate")).toString()));
     settings->endGroup();
 }
 
@@ -70,18 +65,32 @@ bool EditTemplate::isTakenName(const QString &name, int exceptRow) const
         || name == device_name + QStringLiteral("config_version") || name == kListGroup;
 }
 
-void EditTemplate::refuseName()
+void EditTemplate::refuseName(const QString &text)
 {
-    QMessageBox box(QMessageBox::Critical, QStringLiteral("提示"), QStringLiteral("已存在当前模板"),
-                    QMessageBox::Ok, this);
+    QMessageBox box(QMessageBox::Critical, QStringLiteral("提示"), text, QMessageBox::Ok, this);
     box.exec();
+}
+
+bool EditTemplate::acceptableName(const QString &name, int exceptRow)
+{
+    // A name the store reads as a path or as the top level would write,
+    // copy or remove other groups than its own.
+    if (!pellion::isUsableGroupName(name)) {
+        refuseName(QStringLiteral("模板名称无效"));
+        return false;
+    }
+    if (isTakenName(name, exceptRow)) {
+        refuseName(QStringLiteral("已存在当前模板"));
+        return false;
+    }
+    return true;
 }
 
 void EditTemplate::removeTemplateGroup(const QString &name)
 {
-    // An empty name would remove the whole file; the device's own groups
-    // are no template, whatever a damaged list says.
-    if (name.isEmpty() || name == device_name || name == device_name + QStringLiteral("default")
+    // An empty name or a path would remove other groups or the whole file;
+    // the device's own groups are no template, whatever a damaged list says.
+    if (!pellion::isUsableGroupName(name) || name == device_name || name == device_name + QStringLiteral("default")
         || name == device_name + QStringLiteral("config_version") || name == kListGroup)
         return;
     settings->remove(name);
@@ -105,10 +114,8 @@ void EditTemplate::on_template_add_clicked()
     const QString name = name_dialog->getTemplateName();
     if (name.isEmpty())
         return;
-    if (isTakenName(name, -1)) {
-        refuseName();
+    if (!acceptableName(name, -1))
         return;
-    }
     ui->usertemplate->addItem(name);
     emit addUserTemplate(name);
 
@@ -148,10 +155,8 @@ void EditTemplate::on_template_rename_clicked()
     if (newName.isEmpty() || newName == oldName)
         return;
     // Moving onto a name in use would overwrite that group.
-    if (isTakenName(newName, row)) {
-        refuseName();
+    if (!acceptableName(newName, row))
         return;
-    }
     ui->usertemplate->setItemText(row, newName);
     renameUserTemplate(oldName, newName);
     removeTemplateGroup(oldName);
@@ -162,7 +167,7 @@ void EditTemplate::on_template_rename_clicked()
 
 void EditTemplate::renameUserTemplate(QString oldName, QString newName)
 {
-    if (!settings || oldName.isEmpty() || newName.isEmpty())
+    if (!settings || !pellion::isUsableGroupName(oldName) || !pellion::isUsableGroupName(newName))
         return;
     // Every key of the template, also those a newer dialog stores.
     settings->beginGroup(oldName);

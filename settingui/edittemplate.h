@@ -46,7 +46,9 @@ private:
     // A name the file already uses for something else (another template,
     // the device's own groups, the template list).
     bool isTakenName(const QString &name, int exceptRow) const;
-    void refuseName();
+    // Whether a new name can be given; tells the user why not.
+    bool acceptableName(const QString &name, int exceptRow);
+    void refuseName(const QString &text);
     // Removes a template's group; never one of the device's own groups.
     void removeTemplateGroup(const QString &name);
     void storeTemplateList();

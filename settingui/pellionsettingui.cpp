@@ -69,6 +69,7 @@ PellionSettingUI::PellionSettingUI(QWidget *parent)
     init_config();
     // One cache panel from the start, not only after the mode first changes.
     on_cachemode_currentIndexChanged(ui->cachemode->currentIndex());
+    start_values = formValues(false);
 
     connect(ui->preview_box, &PreviewBoxUI::selected, this, &PellionSettingUI::getSelectedRect);
     connect(ui->buttonGroup_multistream, &QButtonGroup::idClicked, this, &PellionSettingUI::setMultistream);
@@ -127,6 +128,8 @@ int PellionSettingUI::set_device(void *saneHandle, void *deviceRecord, const cha
     lockFunctionByVid(vendor_id, record->backend);
     bindDriverLibrary();
 
+    // Nothing of an earlier device may pass for this one's values.
+    applySettingsValues(start_values, SettingsValues());
     sane_handle = saneHandle;
     GetOptionByName();
     return 1;
@@ -191,22 +194,27 @@ void PellionSettingUI::on_cancel_clicked()
     close();
 }
 
+void PellionSettingUI::reject()
+{
+    close();
+}
+
 void PellionSettingUI::closeEvent(QCloseEvent *event)
 {
     if (settings) {
+        // Before the first OK nothing names a row: the binding showed the
+        // device's own group, row 0, so that is what is restored.
         const QString stored = settings->value(QStringLiteral("UserTemplates/usertemplate_index")).toString();
-        if (!stored.isEmpty()) {
-            bool ok = false;
-            int row = stored.toInt(&ok);
-            if (!ok)
-                row = 0;
-            // A row the list does not have would leave no row current and
-            // load the file's top level as a template.
-            if (row >= 0 && row < ui->usertemplate->count()) {
-                ui->usertemplate->setCurrentIndex(row);
-                loadConfig(row == 0 ? device_name : ui->usertemplate->itemText(row));
-            }
-        }
+        bool ok = false;
+        int row = stored.toInt(&ok);
+        if (!ok)
+            row = 0;
+        // A row the list does not have would leave no row current; the
+        // binding showed the device's group for it too.
+        if (row < 0 || row >= ui->usertemplate->count())
+            row = 0;
+        ui->usertemplate->setCurrentIndex(row);
+        loadConfig(templateGroup(row));
     }
     event->accept();
 }

@@ -2,6 +2,7 @@
 #define PELLIONSETTINGUI_H
 
 #include <QDialog>
+#include <QHash>
 #include <QRect>
 #include <QString>
 
@@ -31,6 +32,9 @@ class PellionSettingUI : public QDialog
 public:
     explicit PellionSettingUI(QWidget *parent = nullptr);
     ~PellionSettingUI() override;
+
+    // Escape: a cancel, like "取消" and the close button.
+    void reject() override;
 
     int set_device(void *saneHandle, void *deviceRecord, const char *configDir);
     int set_device(void *saneHandle);
@@ -146,10 +150,16 @@ private:
     void measureDeviceLimits();
     void fillPaperRows();
 
+    // The settings keys with their texts, as a group of the file holds them.
+    typedef QHash<QString, QString> SettingsValues;
+
     // The settings file (pellionsettingui_config.cpp) and the templates
     // (pellionsettingui_templates.cpp). The option reader ends a binding
     // with firstRunConfig() and then firstTemplateSelection().
     void writeSettingsGroup(const QString &group, bool defaults);
+    SettingsValues formValues(bool defaults) const;
+    SettingsValues groupValues(const QString &group) const;
+    void applySettingsValues(const SettingsValues &values, const SettingsValues &fallback);
     void applyMultistream(const QString &text);
     void firstRunConfig();
     void firstTemplateSelection();
@@ -195,6 +205,8 @@ private:
     SANE_Handle sane_handle = nullptr;
     QSettings *settings = nullptr; // null until a binding with a safe device name
     QString ini_path;
+    // The form as built, which every binding starts from.
+    SettingsValues start_values;
     QString device_name;
     QString system_info_text;
     QString counter_text;

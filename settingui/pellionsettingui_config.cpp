@@ -2,12 +2,14 @@
 // group into the widgets, and the first-run check of a binding. Nothing here
 // touches a store while the dialog is unbound (settings is null then).
 //
-// Numbers are written and read in the C form whatever the host's locale,
-// and a value that is not what its widget can take leaves the widget as it
-// is, so a damaged file cannot put the dialog in a state it cannot store.
+// Numbers are written and read in the C form whatever the host's locale.
+// A row the combo box does not have leaves it as it is, and a number that
+// is not one is taken from the device's defaults, so a damaged file cannot
+// put the dialog in a state it cannot store or send.
 
 #include "pellionsettingui.h"
 
+#include "devicename.h"
 #include "ui_pellionsettingui.h"
 
 #include <QAbstractButton>
@@ -57,6 +59,20 @@ double toDouble(const QString &text)
     return ok && std::isfinite(v) ? v : 0.0;
 }
 
+bool isIntegerText(const QString &text)
+{
+    bool ok = false;
+    text.toInt(&ok);
+    return ok;
+}
+
+bool isRealText(const QString &text)
+{
+    bool ok = false;
+    const double v = text.toDouble(&ok);
+    return ok && std::isfinite(v);
+}
+
 void applyIndex(QComboBox *w, const QString &text)
 {
     // A row the combo box does not have would leave it without a current
@@ -90,111 +106,146 @@ void PellionSettingUI::writeDefaultConfig(QString group)
 
 void PellionSettingUI::writeSettingsGroup(const QString &group, bool defaults)
 {
-    if (!settings)
+    if (!settings || !pellion::isUsableGroupName(group))
         return;
-    QSettings &s = *settings;
-    s.beginGroup(group);
+    const SettingsValues values = formValues(defaults);
+    settings->beginGroup(group);
+    for (auto it = values.cbegin(); it != values.cend(); ++it)
+        settings->setValue(it.key(), it.value());
+    settings->endGroup();
+    settings->sync();
+}
 
-    s.setValue(QStringLiteral("multistream"), QString::number(unsigned(multistreamBits)));
-    s.setValue(QStringLiteral("source"), index(ui->source));
-    s.setValue(QStringLiteral("custom_resolution"),
-               ui->resolution_gengel_slide->count() == 8 ? ui->resolution_gengel_slide->itemText(7) : QString());
-    s.setValue(QStringLiteral("resolution"), index(ui->resolution_gengel_slide));
-    s.setValue(QStringLiteral("brightness"), QString::number(ui->brightness_set->value()));
-    s.setValue(QStringLiteral("contrast"), QString::number(ui->contrast_set->value()));
-    s.setValue(QStringLiteral("gamma"), QString::number(ui->gamma_set->value()));
-    s.setValue(QStringLiteral("gray_doc_type"), index(ui->gray_doc_type));
-    s.setValue(QStringLiteral("binarization"), index(ui->binarization));
-    s.setValue(QStringLiteral("binarization_value"), QString::number(ui->binarization_value->value()));
-    s.setValue(QStringLiteral("invert"), index(ui->invert));
-    s.setValue(QStringLiteral("color_register"), index(ui->color_correction));
-    s.setValue(QStringLiteral("redhead"), check(ui->redhead->isChecked()));
+PellionSettingUI::SettingsValues PellionSettingUI::formValues(bool defaults) const
+{
+    SettingsValues s;
 
-    s.setValue(QStringLiteral("acd_nocolor_mode_front"), index(ui->acd_nocolor_mode_front));
-    s.setValue(QStringLiteral("acd_sensitivity_front"), QString::number(ui->acd_sensitivity_front->value()));
-    s.setValue(QStringLiteral("acd_mode_front"), index(ui->acd_mode_front));
-    s.setValue(QStringLiteral("acd_nocolor_mode_back"), index(ui->acd_nocolor_mode_back));
-    s.setValue(QStringLiteral("acd_sensitivity_back"), QString::number(ui->acd_sensitivity_back->value()));
-    s.setValue(QStringLiteral("acd_mode_back"), index(ui->acd_mode_back));
+    s.insert(QStringLiteral("multistream"), QString::number(unsigned(multistreamBits)));
+    s.insert(QStringLiteral("source"), index(ui->source));
+    s.insert(QStringLiteral("custom_resolution"),
+             ui->resolution_gengel_slide->count() == 8 ? ui->resolution_gengel_slide->itemText(7) : QString());
+    s.insert(QStringLiteral("resolution"), index(ui->resolution_gengel_slide));
+    s.insert(QStringLiteral("brightness"), QString::number(ui->brightness_set->value()));
+    s.insert(QStringLiteral("contrast"), QString::number(ui->contrast_set->value()));
+    s.insert(QStringLiteral("gamma"), QString::number(ui->gamma_set->value()));
+    s.insert(QStringLiteral("gray_doc_type"), index(ui->gray_doc_type));
+    s.insert(QStringLiteral("binarization"), index(ui->binarization));
+    s.insert(QStringLiteral("binarization_value"), QString::number(ui->binarization_value->value()));
+    s.insert(QStringLiteral("invert"), index(ui->invert));
+    s.insert(QStringLiteral("color_register"), index(ui->color_correction));
+    s.insert(QStringLiteral("redhead"), check(ui->redhead->isChecked()));
 
-    s.setValue(QStringLiteral("color_dropout"), index(ui->color_dropout));
-    s.setValue(QStringLiteral("adv_color_dropout"), check(ui->adv_color_dropout->isChecked()));
+    s.insert(QStringLiteral("acd_nocolor_mode_front"), index(ui->acd_nocolor_mode_front));
+    s.insert(QStringLiteral("acd_sensitivity_front"), QString::number(ui->acd_sensitivity_front->value()));
+    s.insert(QStringLiteral("acd_mode_front"), index(ui->acd_mode_front));
+    s.insert(QStringLiteral("acd_nocolor_mode_back"), index(ui->acd_nocolor_mode_back));
+    s.insert(QStringLiteral("acd_sensitivity_back"), QString::number(ui->acd_sensitivity_back->value()));
+    s.insert(QStringLiteral("acd_mode_back"), index(ui->acd_mode_back));
 
-    s.setValue(QStringLiteral("autocropdeskew"), index(ui->autocropdeskew));
-    s.setValue(QStringLiteral("long_paper_scan"), check(ui->long_paper_scan->isChecked()));
-    s.setValue(QStringLiteral("vertical_range"), check(ui->vertical_range->isChecked()));
-    s.setValue(QStringLiteral("scanrange_setting"), index(ui->scanrange_setting));
-    s.setValue(QStringLiteral("center_alignment"), check(ui->center_alignment->isChecked()));
-    s.setValue(QStringLiteral("br_x"), length(ui->br_x->value()));
-    s.setValue(QStringLiteral("br_y"), length(ui->br_y->value()));
-    s.setValue(QStringLiteral("tl_x"), length(ui->tl_x->value()));
-    s.setValue(QStringLiteral("tl_y"), length(ui->tl_y->value()));
-    s.setValue(QStringLiteral("crop_adjust_top"), length(ui->crop_adjust_top->value()));
-    s.setValue(QStringLiteral("crop_adjust_bottom"), length(ui->crop_adjust_bottom->value()));
-    s.setValue(QStringLiteral("crop_adjust_left"), length(ui->crop_adjust_left->value()));
-    s.setValue(QStringLiteral("crop_adjust_right"), length(ui->crop_adjust_right->value()));
-    s.setValue(QStringLiteral("background_setting_combobox"), index(ui->background_setting_combobox));
-    s.setValue(QStringLiteral("prefeed"), check(ui->prefeed->isChecked()));
-    s.setValue(QStringLiteral("prefeed_time"), length(ui->prefeed_time->value()));
-    s.setValue(QStringLiteral("waitingjob_time"), QString::number(ui->waitingjob_time->value()));
+    s.insert(QStringLiteral("color_dropout"), index(ui->color_dropout));
+    s.insert(QStringLiteral("adv_color_dropout"), check(ui->adv_color_dropout->isChecked()));
 
-    s.setValue(QStringLiteral("ultrasonic"), onOff(ui->ultrasonic->isChecked()));
-    s.setValue(QStringLiteral("additional_length_detection"), onOff(ui->length_detection->isChecked()));
-    s.setValue(QStringLiteral("additional_length_detection_length"), length(ui->length_detection_value->value()));
-    s.setValue(QStringLiteral("stop_scanning_after_multifeed"),
-               check(ui->stop_scanning_after_multifeed->isChecked()));
+    s.insert(QStringLiteral("autocropdeskew"), index(ui->autocropdeskew));
+    s.insert(QStringLiteral("long_paper_scan"), check(ui->long_paper_scan->isChecked()));
+    s.insert(QStringLiteral("vertical_range"), check(ui->vertical_range->isChecked()));
+    s.insert(QStringLiteral("scanrange_setting"), index(ui->scanrange_setting));
+    s.insert(QStringLiteral("center_alignment"), check(ui->center_alignment->isChecked()));
+    s.insert(QStringLiteral("br_x"), length(ui->br_x->value()));
+    s.insert(QStringLiteral("br_y"), length(ui->br_y->value()));
+    s.insert(QStringLiteral("tl_x"), length(ui->tl_x->value()));
+    s.insert(QStringLiteral("tl_y"), length(ui->tl_y->value()));
+    s.insert(QStringLiteral("crop_adjust_top"), length(ui->crop_adjust_top->value()));
+    s.insert(QStringLiteral("crop_adjust_bottom"), length(ui->crop_adjust_bottom->value()));
+    s.insert(QStringLiteral("crop_adjust_left"), length(ui->crop_adjust_left->value()));
+    s.insert(QStringLiteral("crop_adjust_right"), length(ui->crop_adjust_right->value()));
+    s.insert(QStringLiteral("background_setting_combobox"), index(ui->background_setting_combobox));
+    s.insert(QStringLiteral("prefeed"), check(ui->prefeed->isChecked()));
+    s.insert(QStringLiteral("prefeed_time"), length(ui->prefeed_time->value()));
+    s.insert(QStringLiteral("waitingjob_time"), QString::number(ui->waitingjob_time->value()));
 
-    s.setValue(QStringLiteral("rotate"), index(ui->rotate));
-    s.setValue(QStringLiteral("auto_orientation_mode"), index(ui->auto_orientation_mode));
-    s.setValue(QStringLiteral("split_image"), index(ui->split_image));
-    s.setValue(QStringLiteral("remove_blankpage"), check(ui->remove_blankpage->isChecked()));
-    s.setValue(QStringLiteral("blankpage_threshold"), QString::number(ui->blankpage_threshold->value()));
+    s.insert(QStringLiteral("ultrasonic"), onOff(ui->ultrasonic->isChecked()));
+    s.insert(QStringLiteral("additional_length_detection"), onOff(ui->length_detection->isChecked()));
+    s.insert(QStringLiteral("additional_length_detection_length"), length(ui->length_detection_value->value()));
+    s.insert(QStringLiteral("stop_scanning_after_multifeed"),
+             check(ui->stop_scanning_after_multifeed->isChecked()));
 
-    s.setValue(QStringLiteral("punch_hole_removal"), check(ui->punch_hole_removal->isChecked()));
-    s.setValue(QStringLiteral("despeckle"), check(ui->despeckle->isChecked()));
-    s.setValue(QStringLiteral("despeckle_ratios"), QString::number(ui->despeckle_ratios->value()));
-    s.setValue(QStringLiteral("despeckle_dotsnumber"), QString::number(ui->despeckle_dotsnumber->value()));
-    s.setValue(QStringLiteral("background_processing"), index(ui->background_processing));
-    s.setValue(QStringLiteral("background_processing_sensitivity"),
-               QString::number(ui->background_processing_sensitivity->value()));
-    s.setValue(QStringLiteral("background_processing_setting"), index(ui->background_processing_setting));
+    s.insert(QStringLiteral("rotate"), index(ui->rotate));
+    s.insert(QStringLiteral("auto_orientation_mode"), index(ui->auto_orientation_mode));
+    s.insert(QStringLiteral("split_image"), index(ui->split_image));
+    s.insert(QStringLiteral("remove_blankpage"), check(ui->remove_blankpage->isChecked()));
+    s.insert(QStringLiteral("blankpage_threshold"), QString::number(ui->blankpage_threshold->value()));
 
-    s.setValue(QStringLiteral("cachemode"), index(ui->cachemode));
-    s.setValue(QStringLiteral("cachemode_value"), QString::number(ui->cachemode_value->value()));
-    s.setValue(QStringLiteral("cachemode_use_default"), check(ui->cachemode_use_default->isChecked()));
-    s.setValue(QStringLiteral("powersaving"), onOff(ui->powersaving->isChecked()));
-    s.setValue(QStringLiteral("powersaving_time"),
-               defaults ? QStringLiteral("15") : QString::number(ui->powersaving_time->value()));
-    s.setValue(QStringLiteral("poweroff"), onOff(ui->poweroff->isChecked()));
-    s.setValue(QStringLiteral("poweroff_time"),
-               defaults ? QStringLiteral("240") : QString::number(ui->poweroff_time->value()));
-    s.setValue(QStringLiteral("eject_paper_opposite_side"), check(ui->eject_paper_opposite_side->isChecked()));
+    s.insert(QStringLiteral("punch_hole_removal"), check(ui->punch_hole_removal->isChecked()));
+    s.insert(QStringLiteral("despeckle"), check(ui->despeckle->isChecked()));
+    s.insert(QStringLiteral("despeckle_ratios"), QString::number(ui->despeckle_ratios->value()));
+    s.insert(QStringLiteral("despeckle_dotsnumber"), QString::number(ui->despeckle_dotsnumber->value()));
+    s.insert(QStringLiteral("background_processing"), index(ui->background_processing));
+    s.insert(QStringLiteral("background_processing_sensitivity"),
+             QString::number(ui->background_processing_sensitivity->value()));
+    s.insert(QStringLiteral("background_processing_setting"), index(ui->background_processing_setting));
 
-    s.endGroup();
-    s.sync();
+    s.insert(QStringLiteral("cachemode"), index(ui->cachemode));
+    s.insert(QStringLiteral("cachemode_value"), QString::number(ui->cachemode_value->value()));
+    s.insert(QStringLiteral("cachemode_use_default"), check(ui->cachemode_use_default->isChecked()));
+    s.insert(QStringLiteral("powersaving"), onOff(ui->powersaving->isChecked()));
+    s.insert(QStringLiteral("powersaving_time"),
+             defaults ? QStringLiteral("15") : QString::number(ui->powersaving_time->value()));
+    s.insert(QStringLiteral("poweroff"), onOff(ui->poweroff->isChecked()));
+    s.insert(QStringLiteral("poweroff_time"),
+             defaults ? QStringLiteral("240") : QString::number(ui->poweroff_time->value()));
+    s.insert(QStringLiteral("eject_paper_opposite_side"), check(ui->eject_paper_opposite_side->isChecked()));
+
+    return s;
 }
 
 void PellionSettingUI::loadConfig(QString group)
 {
     if (!settings)
         return;
-    QSettings &s = *settings;
-    s.beginGroup(group);
-    auto text = [&s](const char *key) { return s.value(QLatin1String(key)).toString(); };
+    // A number the file holds as junk is taken from the device's defaults.
+    applySettingsValues(groupValues(group), groupValues(device_name + QStringLiteral("default")));
+}
+
+PellionSettingUI::SettingsValues PellionSettingUI::groupValues(const QString &group) const
+{
+    SettingsValues values;
+    if (!settings)
+        return values;
+    settings->beginGroup(group);
+    for (const QString &key : settings->childKeys())
+        values.insert(key, settings->value(key).toString());
+    settings->endGroup();
+    return values;
+}
+
+void PellionSettingUI::applySettingsValues(const SettingsValues &values, const SettingsValues &fallback)
+{
+    auto text = [&values](const char *key) { return values.value(QLatin1String(key)); };
+    // The text of a numeric key; one that is not a number gives way to the
+    // fallback's, or to nothing when that one is no number either.
+    auto number = [&](const char *key, bool (*isNumber)(const QString &)) {
+        const QString t = text(key);
+        if (t.isEmpty() || isNumber(t))
+            return t;
+        const QString other = fallback.value(QLatin1String(key));
+        return isNumber(other) ? other : QString();
+    };
+    auto integerText = [&](const char *key) { return number(key, isIntegerText); };
+    auto realText = [&](const char *key) { return number(key, isRealText); };
     // Each widget is set through its ordinary setter, so the rules of the
     // tabs run before the next key is applied; hence the fixed order.
     auto level = [&](const char *key, auto *w) {
-        const QString t = text(key);
+        const QString t = integerText(key);
         if (!t.isEmpty())
             w->setValue(toInt(t));
     };
     auto lengthKey = [&](const char *key, QDoubleSpinBox *w) {
-        const QString t = text(key);
+        const QString t = realText(key);
         if (!t.isEmpty())
             w->setValue(toDouble(t));
     };
     auto indexKey = [&](const char *key, QComboBox *w) {
-        const QString t = text(key);
+        const QString t = integerText(key);
         if (!t.isEmpty())
             applyIndex(w, t);
     };
@@ -233,7 +284,7 @@ void PellionSettingUI::loadConfig(QString group)
 
     level("brightness", ui->brightness_set);
     level("contrast", ui->contrast_set);
-    const QString gamma = text("gamma");
+    const QString gamma = integerText("gamma");
     if (!gamma.isEmpty()) {
         const int g = toInt(gamma);
         ui->gamma_set->setValue(g);
@@ -268,7 +319,7 @@ void PellionSettingUI::loadConfig(QString group)
             range_orientation = 0;
         }
     }
-    const QString scanrange = text("scanrange_setting");
+    const QString scanrange = integerText("scanrange_setting");
     if (!scanrange.isEmpty())
         applyIndex(ui->scanrange_setting, scanrange);
     const QString centre = text("center_alignment");
@@ -287,7 +338,7 @@ void PellionSettingUI::loadConfig(QString group)
         lengthKey("br_y", ui->br_y);
     }
     for (auto [key, w] : {std::pair{"tl_x", ui->tl_x}, std::pair{"tl_y", ui->tl_y}}) {
-        const QString t = text(key);
+        const QString t = realText(key);
         if (!t.isEmpty()) {
             bool ok = false;
             const float v = t.toFloat(&ok);
@@ -301,7 +352,7 @@ void PellionSettingUI::loadConfig(QString group)
     indexKey("background_setting_combobox", ui->background_setting_combobox);
     checkKey("prefeed", ui->prefeed);
     lengthKey("prefeed_time", ui->prefeed_time);
-    const QString waiting = text("waitingjob_time");
+    const QString waiting = realText("waitingjob_time");
     if (!waiting.isEmpty()) {
         // Truncated toward zero, within the slider's reach.
         const double v = toDouble(waiting);
@@ -337,8 +388,6 @@ void PellionSettingUI::loadConfig(QString group)
     switchKey("poweroff", ui->poweroff);
     level("poweroff_time", ui->poweroff_time);
     checkKey("eject_paper_opposite_side", ui->eject_paper_opposite_side);
-
-    s.endGroup();
 }
 
 void PellionSettingUI::applyMultistream(const QString &text)

@@ -6,41 +6,6 @@
 #include "tabrules_device.h"
 #include "ui_pellionsettingui.h"
 
-#include <QMessageBox>
-
-#include <strings.h>
-
-namespace {
-
-const char ejectOption[] = "eject-paper";
-
-// Whether the device offers eject-paper as a button that can be pressed
-// now; plx_SetParam finds options by name in the same way.
-bool offersEjectButton(SANE_Handle handle)
-{
-    const SANE_Option_Descriptor *count = sane_get_option_descriptor(handle, 0);
-    if (!count || count->type != SANE_TYPE_INT || count->size != SANE_Int(sizeof(SANE_Word)))
-        return false;
-    SANE_Word n = 0;
-    if (sane_control_option(handle, 0, SANE_ACTION_GET_VALUE, &n, nullptr) != SANE_STATUS_GOOD)
-        return false;
-    for (SANE_Int i = 1; i < n; ++i) {
-        const SANE_Option_Descriptor *d = sane_get_option_descriptor(handle, i);
-        if (!d || !d->name || strcasecmp(d->name, ejectOption) != 0)
-            continue;
-        return d->type == SANE_TYPE_BUTTON && SANE_OPTION_IS_ACTIVE(d->cap);
-    }
-    return false;
-}
-
-void tellNoEject(const QString &text)
-{
-    QMessageBox box(QMessageBox::Information, QStringLiteral("提示"), text, QMessageBox::Ok);
-    box.exec();
-}
-
-} // namespace
-
 void PellionSettingUI::on_powersaving_time_valueChanged(int value)
 {
     ui->powersaving_value->setText(QStringLiteral("%1").arg(value));
@@ -85,14 +50,6 @@ void PellionSettingUI::on_cachemode_currentIndexChanged(int index)
 
 void PellionSettingUI::on_eject_paper_manual_clicked()
 {
-    // Pressing a button the device lacks would do nothing silently; say so.
-    if (!sane_handle) {
-        tellNoEject(QStringLiteral("未连接扫描仪，无法手动退纸"));
-        return;
-    }
-    if (!offersEjectButton(sane_handle)) {
-        tellNoEject(QStringLiteral("当前扫描仪不支持手动退纸"));
-        return;
-    }
-    plx_SetParam(ejectOption, nullptr);
+    // Without a device, or with no such button, the setter sends nothing.
+    plx_SetParam("eject-paper", nullptr);
 }

@@ -1,9 +1,11 @@
 // User templates: the template combo, the template manager and the host's
 // button templates. Row 0 ("自订") stands for the device-name group; any
-// other row for the group named by its text.
+// other row for the group named by its text, so a stored name that the
+// settings store would read as a path or as the top level is never a row.
 
 #include "pellionsettingui.h"
 
+#include "devicename.h"
 #include "edittemplate.h"
 #include "ui_pellionsettingui.h"
 
@@ -56,7 +58,7 @@ void PellionSettingUI::resetCurrentUserTemplate(bool changed)
     const QString names = settings->value(QStringLiteral("usertemplate")).toString();
     if (!names.isEmpty()) {
         list->clear();
-        list->addItems(names.split(QLatin1Char(';'), Qt::KeepEmptyParts));
+        list->addItems(pellion::templateRows(names));
         const QString stored = settings->value(QStringLiteral("usertemplate_index")).toString();
         if (!stored.isEmpty()) {
             const int row = toInt(stored);
@@ -100,18 +102,16 @@ void PellionSettingUI::firstTemplateSelection()
     settings->beginGroup(QStringLiteral("UserTemplates"));
     if (settings->value(QStringLiteral("preset_template_num")).toString().isEmpty())
         settings->setValue(QStringLiteral("preset_template_num"), QStringLiteral("1"));
-    const QStringList names =
-        settings->value(QStringLiteral("usertemplate")).toString().split(QLatin1Char(';'), Qt::KeepEmptyParts);
-    if (names.size() >= 2) {
-        list->clear();
-        list->addItems(names);
-        const QString stored = settings->value(QStringLiteral("usertemplate_index")).toString();
-        const int row = toInt(stored);
-        // A stored row the list does not have selects nothing.
-        if (!stored.isEmpty() && row >= 1 && row < list->count()) {
-            list->setCurrentIndex(row);
-            selected = true;
-        }
+    // Always this device's own list: rows of an earlier binding would make
+    // OK store into a template of another device.
+    list->clear();
+    list->addItems(pellion::templateRows(settings->value(QStringLiteral("usertemplate")).toString()));
+    const QString stored = settings->value(QStringLiteral("usertemplate_index")).toString();
+    const int row = toInt(stored);
+    // A stored row the list does not have selects nothing.
+    if (!stored.isEmpty() && row >= 1 && row < list->count()) {
+        list->setCurrentIndex(row);
+        selected = true;
     }
     settings->endGroup();
     settings->sync();

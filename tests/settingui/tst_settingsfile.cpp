@@ -47,6 +47,24 @@ QStringList keysOf(QSettings &s, const QString &group)
     return sorted(keys);
 }
 
+QMap<QString, QString> groupOf(QSettings &s, const QString &group)
+{
+    QMap<QString, QString> values;
+    s.beginGroup(group);
+    for (const QString &key : s.childKeys())
+        values.insert(key, s.value(key).toString());
+    s.endGroup();
+    return values;
+}
+
+QStringList rowsOf(const QComboBox *combo)
+{
+    QStringList rows;
+    for (int i = 0; i < combo->count(); ++i)
+        rows << combo->itemText(i);
+    return rows;
+}
+
 template<typename T>
 T *w(QObject *dialog, const char *name)
 {
@@ -70,6 +88,7 @@ private slots:
     void storedGamma_data();
     void storedGamma();
     void damagedFile();
+    void secondDevice();
 
 private:
     QString newFolder();
@@ -107,7 +126,6 @@ void TestSettingsFile::firstBinding()
     const QString folder = newFolder();
     auto *d = new PellionSettingUI;
     m_dialogs << d;
-    w<QScrollBar>(d, "poweroff_time")->setValue(200);
     DeviceRecord r = SettingUiFixture::record("PS-286");
     QCOMPARE(d->set_device(m_fx->handle, &r, QFile::encodeName(folder).constData()), 1);
 
@@ -123,7 +141,7 @@ void TestSettingsFile::firstBinding()
     // the device's current one); the defaults with their fixed timers.
     QCOMPARE(s.value("PS-286/br_x").toString(), QStringLiteral("210"));
     QCOMPARE(s.value("PS-286default/br_x").toString(), QStringLiteral("210"));
-    QCOMPARE(s.value("PS-286/poweroff_time").toString(), QStringLiteral("200"));
+    QCOMPARE(s.value("PS-286/poweroff_time").toString(), QStringLiteral("120")); // the form's
     QCOMPARE(s.value("PS-286default/poweroff_time").toString(), QStringLiteral("240"));
     QCOMPARE(s.value("PS-286default/powersaving_time").toString(), QStringLiteral("15"));
     QCOMPARE(s.value("PS-286/multistream").toString(), QStringLiteral("4"));
@@ -171,11 +189,11 @@ void TestSettingsFile::okCancelDefaults()
     auto *sure = w<QPushButton>(d, "sure");
     auto *cancel = w<QPushButton>(d, "cancel");
 
-    // Cancel before any OK keeps the edits: nothing says what to restore.
+    // Cancel before any OK brings back what the binding stored.
     d->show();
     brightness->setValue(12);
     cancel->click();
-    QCOMPARE(brightness->value(), 12);
+    QCOMPARE(brightness->value(), 0);
 
     d->show();
     brightness->setValue(30);
@@ -253,11 +271,16 @@ void TestSettingsFile::loadingRules_data()
     row("row beyond the list", {"rotate=9"}, "rotate", "currentIndex", 2, 2);
     row("row -1", {"rotate=-1"}, "rotate", "currentIndex", 2, 2);
     row("row in the list", {"rotate=3"}, "rotate", "currentIndex", 2, 3);
+    // A number that is none is taken from the defaults group (brightness 0,
+    // power saving 15 min, colour register "文本", prefeed 1 s, width 210 mm).
     row("level too big for an int", {"brightness=99999999999"}, "brightness_set", "value", 50, 0);
+    row("level not a number", {"powersaving_time=abc"}, "powersaving_time", "value", 30, 15);
+    row("row not a number", {"color_register=abc"}, "color_correction", "currentIndex", 1, 2);
+    row("length not finite", {"prefeed_time=nan"}, "prefeed_time", "value", 2.5, 1.0);
+    row("length not a number", {"scanrange_setting=0", "br_x=abc"}, "br_x", "value", 100.0, 210.0);
     row("level beyond the range", {"brightness=500"}, "brightness_set", "value", 0, 100);
     row("waiting time truncated", {"waitingjob_time=12.9"}, "waitingjob_time", "value", 0, 12);
     row("waiting time huge", {"waitingjob_time=1e300"}, "waitingjob_time", "value", 0, 120);
-    row("length not finite", {"prefeed_time=nan"}, "prefeed_time", "value", 2.5, 0.0);
     row("length with a point", {"prefeed_time=1.5"}, "prefeed_time", "value", 0.0, 1.5);
     row("horizontal", {"vertical_range=0"}, "horizontal_range", "checked", false, true);
     row("centred from the width before", {"center_alignment=1"}, "tl_x", "value", 0.0, 58.0);
@@ -322,7 +345,8 @@ void TestSettingsFile::storedGamma_data()
     // No exponent for these: the table is the slider's lowest, 0.30.
     QTest::newRow("0") << "0" << 128 << 26;
     QTest::newRow("-5") << "-5" << 128 << 26;
-    QTest::newRow("not a number") << "x" << 128 << 26;
+    // The defaults' 2.00.
+    QTest::newRow("not a number") << "x" << 128 << 181;
 }
 
 void TestSettingsFile::storedGamma()
@@ -357,19 +381,29 @@ void TestSettingsFile::damagedFile()
         QVERIFY(f.open(QIODevice::WriteOnly));
         QRandomGenerator random(18);
         QByteArray noise(4096, '\0');
-        for (char &c : noise)
+        // Junk lines, but none that opens a section or a quoted value and
+        // so swallows the groups below.
+        for (char &c : noise) {
             c = char(random.bounded(256));
+            if (c == '[' || c == '"')
+                c = '\n';
+        }
         f.write(noise);
         f.write("\n[PS-286config_version]\nconfig_version=102\n"
                 "[PS-286]\nmultistream=512\nsource=-7\nresolution=123456789\ncustom_resolution=custom-;;\n"
                 "gamma=-3\nbr_x=nan\ntl_x=1e999\nwaitingjob_time=-1e308\nrotate=abc\ncachemode=99\n"
                 "brightness=18446744073709551616\nbackground_processing_setting=5\n"
-                "[UserTemplates]\nusertemplate=自订;;x;PS-286\nusertemplate_index=99\npreset_template_num=-4\n");
+                // Unquoted, ";" would start a comment.
+                "[UserTemplates]\nusertemplate=\"自订;;/;x;PS-286\"\nusertemplate_index=99\npreset_template_num=-4\n");
         f.write(noise.left(512));
     }
 
     PellionSettingUI *d = m_fx->bound(folder);
     m_dialogs << d;
+    // No row for the names a group cannot carry; the stored row is none.
+    QComboBox *templates = w<QComboBox>(d, "usertemplate");
+    QCOMPARE(rowsOf(templates), QStringList({QStringLiteral("自订"), "x", "PS-286"}));
+    QCOMPARE(templates->currentIndex(), 0);
     d->setAllParam();
     d->show();
     w<QPushButton>(d, "sure")->click();
@@ -392,6 +426,53 @@ void TestSettingsFile::damagedFile()
     QCOMPARE(s.value("br_x").toString(), QStringLiteral("210")); // the device's width, not the junk
     s.endGroup();
     QCOMPARE(s.value("UserTemplates/usertemplate_index").toString(), QStringLiteral("0"));
+}
+
+void TestSettingsFile::secondDevice()
+{
+    // Device A is in use with a template far from what the scanner has.
+    const QString folder = newFolder();
+    {
+        QSettings a(m_fx->iniPath(folder, "PS-A"), QSettings::IniFormat);
+        a.setValue("PS-Aconfig_version/config_version", "102");
+        a.setValue("UserTemplates/usertemplate", QStringLiteral("自订;TA"));
+        a.setValue("UserTemplates/usertemplate_index", "1");
+        const std::pair<const char *, const char *> far[] = {
+            {"multistream", "36"}, {"resolution", "5"}, {"gamma", "150"}, {"brightness", "40"},
+            {"color_register", "0"}, {"redhead", "1"}, {"acd_mode_front", "1"}, {"rotate", "3"},
+            {"split_image", "1"}, {"despeckle", "1"}, {"crop_adjust_top", "3.5"}, {"powersaving_time", "30"}};
+        for (auto [key, value] : far)
+            a.setValue(QStringLiteral("TA/") + key, value);
+    }
+    PellionSettingUI *d = m_fx->bound(folder, "PS-A");
+    m_dialogs << d;
+    QComboBox *templates = w<QComboBox>(d, "usertemplate");
+    QCOMPARE(rowsOf(templates), QStringList({QStringLiteral("自订"), QStringLiteral("TA")}));
+    QCOMPARE(w<QComboBox>(d, "resolution_gengel_slide")->currentIndex(), 5);
+
+    // What device B's first binding stores on a dialog of its own.
+    const QString alone = newFolder();
+    delete m_fx->bound(alone, "PS-B");
+    QSettings reference(m_fx->iniPath(alone, "PS-B"), QSettings::IniFormat);
+
+    // B bound on A's dialog: B's list, B's values, nothing of A.
+    DeviceRecord b = SettingUiFixture::record("PS-B");
+    QCOMPARE(d->set_device(m_fx->handle, &b, QFile::encodeName(folder).constData()), 1);
+    QCOMPARE(rowsOf(templates), QStringList(QStringLiteral("自订")));
+    QSettings s(m_fx->iniPath(folder, "PS-B"), QSettings::IniFormat);
+    QCOMPARE(groupOf(s, "PS-Bdefault"), groupOf(reference, "PS-Bdefault"));
+    QCOMPARE(groupOf(s, "PS-B"), groupOf(reference, "PS-B"));
+    d->show();
+    w<QPushButton>(d, "sure")->click();
+    QCOMPARE(sorted(s.childGroups()), sorted({"PS-B", "PS-Bconfig_version", "PS-Bdefault", "UserTemplates"}));
+    QCOMPARE(groupOf(s, "PS-B"), groupOf(reference, "PS-B"));
+
+    // And A again: its own list and template.
+    DeviceRecord a = SettingUiFixture::record("PS-A");
+    QCOMPARE(d->set_device(m_fx->handle, &a, QFile::encodeName(folder).constData()), 1);
+    QCOMPARE(rowsOf(templates), QStringList({QStringLiteral("自订"), QStringLiteral("TA")}));
+    QCOMPARE(templates->currentIndex(), 1);
+    QCOMPARE(w<QComboBox>(d, "resolution_gengel_slide")->currentIndex(), 5);
 }
 
 QTEST_MAIN(TestSettingsFile)

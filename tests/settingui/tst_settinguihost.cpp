@@ -19,6 +19,7 @@
 #include <QSettings>
 #include <QSpinBox>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
 
@@ -105,6 +106,8 @@ private slots:
     void hostRoad();
     void closingAnswers_data();
     void closingAnswers();
+    void cancelRestoresStored_data();
+    void cancelRestoresStored();
     void okWithTooSmallPreviewArea();
     void getterRules();
     void frameAfterConstruction();
@@ -321,6 +324,62 @@ void TestSettingUiHost::closingAnswers()
     again.press(QStringLiteral("取消"));
     QCOMPARE(m_api.showWindow(ui), 0);
     QCOMPARE(again.seen().size(), 1);
+}
+
+void TestSettingUiHost::cancelRestoresStored_data()
+{
+    QTest::addColumn<bool>("stored"); // an OK stored 300 dpi, "照片"
+    QTest::addColumn<QString>("how");
+    for (bool stored : {false, true}) {
+        const char *when = stored ? "after OK" : "first use";
+        QTest::addRow("%s, 取消", when) << stored << QStringLiteral("cancel");
+        QTest::addRow("%s, close button", when) << stored << QStringLiteral("close");
+        QTest::addRow("%s, Escape", when) << stored << QStringLiteral("escape");
+    }
+}
+
+void TestSettingUiHost::cancelRestoresStored()
+{
+    QFETCH(bool, stored);
+    QFETCH(QString, how);
+    QTemporaryDir folder(m_sandbox->root() + QStringLiteral("/restore-XXXXXX"));
+    void *ui = boundDialog(folder.path(), record("restorer"));
+    QVERIFY(ui);
+    auto choose = [](QWidget *w, int resolutionRow, int fileTypeRow) {
+        child<QComboBox>(w, "resolution_gengel_slide")->setCurrentIndex(resolutionRow);
+        child<QComboBox>(w, "color_correction")->setCurrentIndex(fileTypeRow);
+    };
+    if (stored) {
+        ModalAnswerer answerer;
+        answerer.act([&](QWidget *w) {
+            choose(w, 4, 0);
+            child<QPushButton>(w, "sure")->click();
+        });
+        QCOMPARE(m_api.showWindow(ui), 0);
+    }
+    const int dpi = stored ? 300 : 200;
+    const int fileType = stored ? 0 : 2;
+
+    ModalAnswerer answerer;
+    answerer.act([&](QWidget *w) {
+        choose(w, 0, 1);
+        if (how == QLatin1String("escape"))
+            QTest::keyClick(w, Qt::Key_Escape);
+        else if (how == QLatin1String("close"))
+            w->close();
+        else
+            child<QPushButton>(w, "cancel")->click();
+    });
+    QCOMPARE(m_api.showWindow(ui), 0);
+    QCOMPARE(answerer.seen().size(), 1);
+
+    QCOMPARE(m_api.getCurrentResolution(ui), dpi);
+    QCOMPARE(m_api.getCurrentFiletype(ui), fileType);
+    const int before = optionSets().size();
+    m_api.setAllParam(ui);
+    const QStringList sent = optionSets().mid(before);
+    QVERIFY(sent.contains(QStringLiteral("set resolution %1").arg(dpi)));
+    QVERIFY(!sent.contains(QStringLiteral("set resolution 75")));
 }
 
 void TestSettingUiHost::okWithTooSmallPreviewArea()

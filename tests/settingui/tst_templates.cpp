@@ -44,6 +44,14 @@ QMap<QString, QString> groupOf(QSettings &s, const QString &group)
     return values;
 }
 
+QStringList rowsOf(const QComboBox *combo)
+{
+    QStringList rows;
+    for (int i = 0; i < combo->count(); ++i)
+        rows << combo->itemText(i);
+    return rows;
+}
+
 // Leaves the manager the way a user does: from its open window.
 void closeManager(EditTemplate *m)
 {
@@ -72,6 +80,8 @@ private slots:
     void buttonTemplates();
     void listAfterManagerCloses();
     void firstSelection();
+    void unusableNames();
+    void presetRowsPerDevice();
 
 private:
     PellionSettingUI *bound(QString *folder = nullptr);
@@ -448,18 +458,19 @@ void TestTemplates::firstSelection()
         s.setValue("PS-286config_version/config_version", "102");
         s.setValue("PS-286/brightness", "1");
         s.setValue(QStringLiteral("模板一/brightness"), "44");
-        s.setValue("UserTemplates/usertemplate", QStringLiteral("自订;;模板一"));
-        s.setValue("UserTemplates/usertemplate_index", "2");
+        // Names the store would read as the top level or as a path are no
+        // rows, neither here nor in the manager.
+        s.setValue("UserTemplates/usertemplate", QStringLiteral("自订;;/;a\\b;模板一"));
+        s.setValue("UserTemplates/usertemplate_index", "1");
     }
     PellionSettingUI *d = m_fx->bound(folder);
     m_dialogs << d;
     QComboBox *list = w<QComboBox>(d, "usertemplate");
-    QCOMPARE(list->count(), 3);
-    QCOMPARE(list->itemText(1), QString());
-    QCOMPARE(list->currentIndex(), 2);
+    const QStringList rows = {QStringLiteral("自订"), QStringLiteral("模板一")};
+    QCOMPARE(rowsOf(list), rows);
+    QCOMPARE(list->currentIndex(), 1);
     QCOMPARE(w<QScrollBar>(d, "brightness_set")->value(), 44);
-    // The manager lists no empty row.
-    QCOMPARE(w<QComboBox>(d->findChild<EditTemplate *>(), "usertemplate")->count(), 2);
+    QCOMPARE(rowsOf(w<QComboBox>(d->findChild<EditTemplate *>(), "usertemplate")), rows);
 
     // A stored row the list does not have selects the device's group.
     QSettings(m_fx->iniPath(folder), QSettings::IniFormat).setValue("UserTemplates/usertemplate_index", "7");
@@ -467,6 +478,81 @@ void TestTemplates::firstSelection()
     m_dialogs << again;
     QCOMPARE(w<QComboBox>(again, "usertemplate")->currentIndex(), 0);
     QCOMPARE(w<QScrollBar>(again, "brightness_set")->value(), 1);
+}
+
+void TestTemplates::unusableNames()
+{
+    // A hand-edited list naming "/" and "\\": no operation may reach other
+    // groups of the file, or all of them, through such a name.
+    const QString folder = m_dir.path() + QStringLiteral("/unusable");
+    QDir().mkpath(folder);
+    QSettings s(m_fx->iniPath(folder), QSettings::IniFormat);
+    s.setValue("A/brightness", "5");
+    s.setValue("UserTemplates/usertemplate", QStringLiteral("自订;/;A;\\"));
+    s.sync();
+    PellionSettingUI *d = m_fx->bound(folder);
+    m_dialogs << d;
+    auto *m = d->findChild<EditTemplate *>();
+    QComboBox *rows = w<QComboBox>(m, "usertemplate");
+    QCOMPARE(rowsOf(rows), QStringList({QStringLiteral("自订"), QStringLiteral("A")}));
+    const QStringList groups = s.childGroups();
+
+    // Such a name is refused even when it gets past the name dialog.
+    for (const char *button : {"template_add", "template_rename"}) {
+        for (const QString name : {QStringLiteral("x/y"), QStringLiteral("\\")}) {
+            rows->setCurrentIndex(1);
+            ModalAnswerer answerer;
+            answerer.act([name](QWidget *dialog) {
+                w<QLineEdit>(dialog, "lineEdit")->setText(name);
+                QTimer::singleShot(0, dialog, [dialog] { static_cast<QDialog *>(dialog)->accept(); });
+            });
+            answerer.press(QStringLiteral("OK"));
+            w<QPushButton>(m, button)->click();
+            QCOMPARE(answerer.seen().size(), 2);
+            QCOMPARE(answerer.seen().at(1).title, QStringLiteral("提示"));
+            QCOMPARE(answerer.seen().at(1).text, QStringLiteral("模板名称无效"));
+        }
+    }
+    QCOMPARE(rowsOf(rows), QStringList({QStringLiteral("自订"), QStringLiteral("A")}));
+
+    // Nothing is copied to or from the top level.
+    m->renameUserTemplate(QStringLiteral("A"), QStringLiteral("/"));
+    m->renameUserTemplate(QStringLiteral("/"), QStringLiteral("B"));
+    QCOMPARE(s.childKeys(), QStringList());
+    QCOMPARE(s.childGroups(), groups);
+
+    // Resetting removes the one real template and nothing else.
+    w<QPushButton>(m, "template_reset")->click();
+    QStringList left = groups;
+    left.removeOne(QStringLiteral("A"));
+    QCOMPARE(s.childGroups(), left);
+    QCOMPARE(s.value("PS-286/brightness").isValid(), true);
+}
+
+void TestTemplates::presetRowsPerDevice()
+{
+    // Device A keeps two preset rows; device B, bound next on the same
+    // dialog, has no count in its file and so only row 0.
+    const QString folder = m_dir.path() + QStringLiteral("/presets");
+    QDir().mkpath(folder);
+    {
+        QSettings a(m_fx->iniPath(folder, QStringLiteral("PS-A")), QSettings::IniFormat);
+        a.setValue("UserTemplates/preset_template_num", "2");
+        a.setValue("UserTemplates/usertemplate", QStringLiteral("自订;A1"));
+        QSettings b(m_fx->iniPath(folder, QStringLiteral("PS-B")), QSettings::IniFormat);
+        b.setValue("UserTemplates/usertemplate", QStringLiteral("自订;B1"));
+    }
+    PellionSettingUI *d = m_fx->bound(folder, "PS-A");
+    m_dialogs << d;
+    DeviceRecord b = SettingUiFixture::record("PS-B");
+    QCOMPARE(d->set_device(m_fx->handle, &b, QFile::encodeName(folder).constData()), 1);
+
+    auto *m = d->findChild<EditTemplate *>();
+    QComboBox *rows = w<QComboBox>(m, "usertemplate");
+    QCOMPARE(rowsOf(rows), QStringList({QStringLiteral("自订"), QStringLiteral("B1")}));
+    rows->setCurrentIndex(1);
+    w<QPushButton>(m, "template_remove")->click();
+    QCOMPARE(rowsOf(rows), QStringList(QStringLiteral("自订")));
 }
 
 QTEST_MAIN(TestTemplates)

@@ -20,9 +20,6 @@
 
 namespace {
 
-const char kNoScanner[] = "未连接扫描仪，无法手动退纸";
-const char kNoEject[] = "当前扫描仪不支持手动退纸";
-
 QString scenarioWith(const QString &ejectLine)
 {
     return QStringLiteral("device dev | Pellion | PS-286 | sheetfed scanner\n"
@@ -159,26 +156,22 @@ void TestDeviceTab::manualEject_data()
 {
     QTest::addColumn<QString>("ejectLine"); // empty: no device bound
     QTest::addColumn<int>("expectPresses");
-    QTest::addColumn<QString>("expectNote");
 
-    QTest::newRow("button") << "option eject-paper | Eject | BUTTON | NONE | 0 | | none |" << 2 << QString();
-    QTest::newRow("name in other case") << "option Eject-Paper | Eject | BUTTON | NONE | 0 | | none |" << 2
-                                        << QString();
-    QTest::newRow("no such option") << "option calibrate | Calibrate | BUTTON | NONE | 0 | | none |" << 0
-                                    << QString::fromUtf8(kNoEject);
-    QTest::newRow("declared as a number") << "option eject-paper | Eject | INT | NONE | 4 | | none | 0" << 0
-                                          << QString::fromUtf8(kNoEject);
+    // What the device makes of a press is its own affair: the dialog shows
+    // nothing either way.
+    QTest::newRow("button") << "option eject-paper | Eject | BUTTON | NONE | 0 | | none |" << 2;
+    QTest::newRow("name in other case") << "option Eject-Paper | Eject | BUTTON | NONE | 0 | | none |" << 2;
+    QTest::newRow("no such option") << "option calibrate | Calibrate | BUTTON | NONE | 0 | | none |" << 0;
+    QTest::newRow("declared as a number") << "option eject-paper | Eject | INT | NONE | 4 | | none | 0" << 0;
     QTest::newRow("inactive button")
-        << "option eject-paper | Eject | BUTTON | NONE | 0 | SOFT_SELECT|SOFT_DETECT|INACTIVE | none |" << 0
-        << QString::fromUtf8(kNoEject);
-    QTest::newRow("unbound dialog") << QString() << 0 << QString::fromUtf8(kNoScanner);
+        << "option eject-paper | Eject | BUTTON | NONE | 0 | SOFT_SELECT|SOFT_DETECT|INACTIVE | none |" << 2;
+    QTest::newRow("unbound dialog") << QString() << 0;
 }
 
 void TestDeviceTab::manualEject()
 {
     QFETCH(QString, ejectLine);
     QFETCH(int, expectPresses);
-    QFETCH(QString, expectNote);
 
     SANE_Handle handle = nullptr;
     if (!ejectLine.isEmpty()) {
@@ -207,15 +200,7 @@ void TestDeviceTab::manualEject()
     const QString optionName = ejectLine.section(QLatin1Char('|'), 0, 0).section(QLatin1Char(' '), 1, 1);
     QCOMPARE(calls, QStringList(expectPresses, QStringLiteral("set ") + optionName));
 
-    if (expectNote.isEmpty()) {
-        QVERIFY(answerer.seen().isEmpty());
-        return;
-    }
-    QCOMPARE(answerer.seen().size(), 2);
-    for (const SeenDialog &seen : answerer.seen()) {
-        QCOMPARE(seen.title, QStringLiteral("提示"));
-        QCOMPARE(seen.text, expectNote);
-    }
+    QVERIFY(answerer.seen().isEmpty());
 }
 
 QTEST_MAIN(TestDeviceTab)
