@@ -14,6 +14,7 @@
 #include <QCloseEvent>
 #include <QDebug>
 #include <QFile>
+#include <QKeyEvent>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSettings>
@@ -197,6 +198,19 @@ void PellionSettingUI::on_cancel_clicked()
 void PellionSettingUI::reject()
 {
     close();
+}
+
+void PellionSettingUI::keyPressEvent(QKeyEvent *event)
+{
+    // No button is a default (see the constructor), so Enter on a focused
+    // button arrives here: it presses that button and no other.
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        auto *button = qobject_cast<QPushButton *>(focusWidget());
+        if (button && button->isEnabled())
+            button->click();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 void PellionSettingUI::closeEvent(QCloseEvent *event)

@@ -129,6 +129,7 @@ private slots:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
     // Lets tests set and read the state that the device reader owns.
     friend struct PellionSettingUITestAccess;

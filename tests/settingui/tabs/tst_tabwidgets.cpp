@@ -454,7 +454,9 @@ void TestTabWidgets::enterPressesNoButton_data()
     QTest::newRow("gamma field") << "" << "gamma_value";
     QTest::newRow("side box") << "" << "front_color";
     QTest::newRow("detection box") << "" << "color_detection_checkbox";
-    QTest::newRow("field after a button") << "gray_front_image" << "gamma_value";
+    QTest::newRow("field after a button") << "color_front_image" << "gamma_value";
+    // A focused button is pressed by Enter itself, and no other with it.
+    QTest::newRow("focused button") << "" << "gray_front_image";
 }
 
 void TestTabWidgets::enterPressesNoButton()
@@ -472,10 +474,15 @@ void TestTabWidgets::enterPressesNoButton()
     QWidget *target = d.w(qPrintable(focus));
     d.showPageOf(target);
     target->setFocus();
+    QVERIFY(target->isEnabled());
     for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter})
         QTest::keyClick(target, key);
-    QCOMPARE(pressed, QStringList());
     QVERIFY(d.get()->isVisible());
+    if (qobject_cast<QPushButton *>(target)) {
+        QCOMPARE(pressed, QStringList({focus, focus}));
+        return;
+    }
+    QCOMPARE(pressed, QStringList());
     QCOMPARE(d.bits(), bits);
     QVERIFY(!d.checked("color_detection_image_back"));
 }
