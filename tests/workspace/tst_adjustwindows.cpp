@@ -52,6 +52,13 @@ QRgb pixel(const QImage &image)
     return image.pixel(image.width() / 2, image.height() / 2);
 }
 
+// Slider steps may compute off the GUI thread: wait until the last one shows.
+void settle(QWidget *dialog)
+{
+    if (QObject *runner = dialog->findChild<QObject *>("adjustmentRunner"))
+        QTRY_VERIFY_WITH_TIMEOUT(!runner->property("busy").toBool(), 60000);
+}
+
 } // namespace
 
 class TestAdjustWindows : public QObject
@@ -152,14 +159,18 @@ void TestAdjustWindows::sliderRules()
     brightness->setSliderDown(true);
     brightness->setValue(30);
     brightness->setValue(60);
+    settle(m_dialog.data());
     QCOMPARE(qRed(pixel(m_dialog->getCurImage())), 100);
     brightness->setSliderDown(false);
+    settle(m_dialog.data());
     QCOMPARE(qRed(pixel(m_dialog->getCurImage())), 160);
 
     // A click, key or wheel step applies at once, both values together.
     contrast->setValue(100);
+    settle(m_dialog.data());
     QCOMPARE(qRed(pixel(m_dialog->getCurImage())), 255);
     brightness->setValue(-50);
+    settle(m_dialog.data());
     QCOMPARE(qRed(pixel(m_dialog->getCurImage())), 150);
 
     // Gamma: the shown value follows during a drag; steps start from the
@@ -167,20 +178,25 @@ void TestAdjustWindows::sliderRules()
     gamma->setSliderDown(true);
     gamma->setValue(57);
     QCOMPARE(gammaValue->value(), 0.6);
+    settle(m_dialog.data());
     QCOMPARE(qRed(pixel(m_dialog->getCurImage())), 150);
     gamma->setSliderDown(false);
+    settle(m_dialog.data());
     QCOMPARE(qRed(pixel(m_dialog->getCurImage())), 150); // 100 at 0.57: 149.56
     gamma->setValue(200);
+    settle(m_dialog.data());
     QCOMPARE(qRed(pixel(m_dialog->getCurImage())), 39);
 
     // Sharpen 0 shows the source again.
     sharpen->setValue(3);
     sharpen->setValue(0);
+    settle(m_dialog.data());
     QCOMPARE(qRed(pixel(m_dialog->getCurImage())), 100);
 
     // Reset moves every slider back and computes nothing but the source.
     brightness->setValue(20);
     child<QPushButton>(m_dialog.data(), "reset")->click();
+    settle(m_dialog.data());
     QCOMPARE(brightness->value(), 0);
     QCOMPARE(contrast->value(), 0);
     QCOMPARE(gamma->value(), 100);
@@ -264,6 +280,7 @@ void TestAdjustWindows::saveWritesThePreviewedStepAtFullSize()
         QVERIFY(m_dialog->setCurImage(path));
         m_dialog->show();
         m_dialog->findChild<QAbstractSlider *>(c.slider)->setValue(c.value);
+        settle(m_dialog.data());
         // The live picture is the reduced page...
         QVERIFY(m_dialog->getCurImage().width() <= 470);
         QVERIFY(m_dialog->getCurImage().height() <= 370);
@@ -282,10 +299,14 @@ void TestAdjustWindows::previewIsTheSavedPageReduced_data()
     QTest::addColumn<int>("tab");
     QTest::addColumn<QString>("slider");
     QTest::addColumn<int>("value");
-    QTest::addColumn<double>("maxLimit");
-    QTest::newRow("sharpen 5") << int(SHARPENING) << "sharpen_slider" << 5 << 0.0;
-    QTest::newRow("blur -5") << int(SHARPENING) << "sharpen_slider" << -5 << 0.0;
-    QTest::newRow("noise 20") << int(HOTPIXEL) << "hotpixel_slider" << 20 << 8.0;
+    QTest::newRow("contrast 20") << int(BANDC) << "contrast_slider" << 20;
+    QTest::newRow("contrast 100") << int(BANDC) << "contrast_slider" << 100;
+    QTest::newRow("brightness -60") << int(BANDC) << "brightness_silder" << -60;
+    QTest::newRow("gamma 0.3") << int(GAMMA) << "gamma_slider" << 30;
+    QTest::newRow("gamma 2.0") << int(GAMMA) << "gamma_slider" << 200;
+    QTest::newRow("sharpen 5") << int(SHARPENING) << "sharpen_slider" << 5;
+    QTest::newRow("blur -5") << int(SHARPENING) << "sharpen_slider" << -5;
+    QTest::newRow("noise 20") << int(HOTPIXEL) << "hotpixel_slider" << 20;
 }
 
 void TestAdjustWindows::previewIsTheSavedPageReduced()
@@ -293,14 +314,18 @@ void TestAdjustWindows::previewIsTheSavedPageReduced()
     QFETCH(int, tab);
     QFETCH(QString, slider);
     QFETCH(int, value);
-    QFETCH(double, maxLimit);
-    // Shown at a tenth of its size, as a 300-dpi page is.
-    const QString path = writePage(m_home->filePath("page.bmp"), pageLike(400, 3700));
+    // Shown at a tenth of its size, as a 300-dpi page is; thin rules that a
+    // tone step on the reduced picture would lose.
+    cv::Mat page = pageLike(400, 3700);
+    for (int y = 100; y < 3600; y += 37)
+        cv::line(page, cv::Point(0, y), cv::Point(399, y), cv::Scalar::all(150), 1);
+    const QString path = writePage(m_home->filePath("page.bmp"), page);
     QSignalSpy saved(m_dialog.data(), &AdvanceImageProcessing::sign_advanceimage_processing);
     m_dialog->setTabEnable(tab);
     QVERIFY(m_dialog->setCurImage(path));
     m_dialog->show();
     m_dialog->findChild<QAbstractSlider *>(slider)->setValue(value);
+    settle(m_dialog.data());
     const cv::Mat preview = toMat(m_dialog->getCurImage());
     QCOMPARE(preview.rows, 370);
 
@@ -309,7 +334,7 @@ void TestAdjustWindows::previewIsTheSavedPageReduced()
     const cv::Mat written = readPage(saved.at(0).at(0).toString());
     QCOMPARE(written.size(), cv::Size(400, 3700));
     const double worst = cv::norm(preview, reducePage(written, cv::Size(470, 370)), cv::NORM_INF);
-    QVERIFY2(worst <= maxLimit, qPrintable(QString("max %1").arg(worst)));
+    QVERIFY2(worst <= 2.0, qPrintable(QString("max %1").arg(worst)));
 }
 
 void TestAdjustWindows::windowServesEventsDuringPageWork_data()
