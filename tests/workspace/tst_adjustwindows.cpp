@@ -8,6 +8,7 @@
 #include "modalanswerer.h"
 #include "pagelike.h"
 #include "tessaroglobals.h"
+#include "waitingdialog.h"
 
 #include <QDoubleSpinBox>
 #include <QLabel>
@@ -77,6 +78,7 @@ private slots:
     void previewIsTheSavedPageReduced();
     void windowServesEventsDuringPageWork_data();
     void windowServesEventsDuringPageWork();
+    void stepsRunOffTheGuiThread();
     void failedWriteKeepsTheDialog();
     void unreadablePageIsRefused();
     void fifthTabDeskewsWithOneChannelMask();
@@ -84,6 +86,7 @@ private slots:
     void deskewFrame_data();
     void deskewFrame();
     void deskewButtons();
+    void deskewRefusesUnreadablePage();
     void deskewPreviewTurns();
 
 private:
@@ -375,6 +378,49 @@ void TestAdjustWindows::windowServesEventsDuringPageWork()
     QCOMPARE(m_dialog->isVisible(), button != "saveImage");
 }
 
+void TestAdjustWindows::stepsRunOffTheGuiThread()
+{
+    // An A4 page at 300 dpi.
+    cv::Mat page(3508, 2480, CV_8UC3);
+    cv::randu(page, 0, 255);
+    const QString path = writePage(m_home->filePath("a4.jpg"), page);
+    page = readPage(path);
+    int ticks = 0;
+    QTimer tick;
+    tick.setInterval(0);
+    connect(&tick, &QTimer::timeout, this, [&] { ++ticks; });
+    tick.start();
+
+    // The page is read while the event loop runs.
+    for (int tab : {HOTPIXEL, SHARPENING})
+        m_dialog->setTabEnable(tab);
+    QVERIFY(m_dialog->setCurImage(path));
+    QVERIFY(ticks > 0);
+    m_dialog->show();
+
+    // The slider's slot returns before the page is filtered; the picture
+    // follows while events are served.
+    const QImage before = m_dialog->getCurImage();
+    ticks = 0;
+    child<QSlider>(m_dialog.data(), "sharpen_slider")->setValue(5);
+    QCOMPARE(m_dialog->getCurImage(), before);
+    settle(m_dialog.data());
+    QVERIFY(ticks > 0);
+    ImageAdjustment sharpen;
+    sharpen.kind = ImageAdjustment::Sharpen;
+    sharpen.value = 5;
+    QCOMPARE(cv::norm(toMat(m_dialog->getCurImage()),
+                      reducePage(applyAdjustment(page, sharpen), cv::Size(470, 370)), cv::NORM_INF),
+             0.0);
+
+    // A long step shows the busy note until its picture is there.
+    auto *note = m_dialog->findChild<WaitingDialog *>();
+    child<QScrollBar>(m_dialog.data(), "hotpixel_slider")->setValue(20);
+    QTRY_VERIFY_WITH_TIMEOUT(note->isVisible(), 60000);
+    settle(m_dialog.data());
+    QVERIFY(!note->isVisible());
+}
+
 void TestAdjustWindows::failedWriteKeepsTheDialog()
 {
     // A regular file where the cache folder belongs: nothing can be written.
@@ -535,6 +581,29 @@ void TestAdjustWindows::deskewButtons()
     QCOMPARE(chosen.count(), 1);
     QCOMPARE(chosen.at(0).at(0).toInt(), -12);
     QVERIFY(!window.isVisible());
+}
+
+void TestAdjustWindows::deskewRefusesUnreadablePage()
+{
+    QFile junk(m_home->filePath("junk.png"));
+    QVERIFY(junk.open(QIODevice::WriteOnly));
+    junk.write("not a picture");
+    junk.close();
+
+    imagemagick window;
+    QSignalSpy chosen(&window, &imagemagick::mimagemagick);
+    for (const QString &path : {m_home->filePath("missing.png"), junk.fileName()}) {
+        ModalAnswerer answerer;
+        answerer.press("OK");
+        QVERIFY(!window.setImage(QFile::encodeName(path).constData()));
+        window.setrotate(0);
+        window.show();
+        QVERIFY(!window.isVisible());
+        QCOMPARE(answerer.seen().size(), 1);
+        QCOMPARE(answerer.seen().at(0).title, QString("提示"));
+        QCOMPARE(answerer.seen().at(0).text, QString("无法读取图像文件"));
+    }
+    QCOMPARE(chosen.count(), 0);
 }
 
 void TestAdjustWindows::deskewPreviewTurns()

@@ -1,6 +1,8 @@
 // The tone and filter steps of the adjustment dialog and the region, buffer
 // and PNM routines, on tiny matrices and synthetic pages.
 #include "scanstate.h"
+#include "adjustmentrunner.h"
+#include "advanceimageprocessing.h"
 #include "imageadjust.h"
 #include "imageprocess.h"
 #include "pagelike.h"
@@ -75,6 +77,46 @@ QPointF markAt(const cv::Mat &region)
     return QPointF(m.m10 / m.m00 / region.cols, m.m01 / m.m00 / region.rows);
 }
 
+// The page as a scanner buffer of bpp 24, 8 or 1 (set bits black), with
+// rows padded to 4 bytes beyond their width.
+std::vector<unsigned char> asBuffer(const cv::Mat &page, int bpp, int &byteline)
+{
+    cv::Mat grey;
+    cv::cvtColor(page, grey, cv::COLOR_BGR2GRAY);
+    const int rowBytes = bpp == 24 ? page.cols * 3 : bpp == 8 ? page.cols : (page.cols + 7) / 8;
+    byteline = rowBytes + 4;
+    std::vector<unsigned char> bytes(size_t(byteline) * page.rows, 0xA5);
+    for (int y = 0; y < page.rows; ++y) {
+        unsigned char *row = bytes.data() + size_t(byteline) * y;
+        if (bpp == 24) {
+            std::memcpy(row, page.ptr(y), size_t(rowBytes));
+        } else if (bpp == 8) {
+            std::memcpy(row, grey.ptr(y), size_t(rowBytes));
+        } else {
+            std::memset(row, 0, size_t(rowBytes));
+            for (int x = 0; x < page.cols; ++x)
+                if (grey.at<uchar>(y, x) < 128)
+                    row[x / 8] |= uchar(0x80 >> (x % 8));
+        }
+    }
+    return bytes;
+}
+
+// White page with dark boxes at the given centres, sizes and turns.
+cv::Mat boxesPage(const std::vector<cv::RotatedRect> &boxes)
+{
+    cv::Mat page(600, 600, CV_8UC3, cv::Scalar::all(255));
+    for (const cv::RotatedRect &box : boxes) {
+        cv::Point2f corners[4];
+        box.points(corners);
+        std::vector<cv::Point> polygon;
+        for (const cv::Point2f &c : corners)
+            polygon.emplace_back(cvRound(c.x), cvRound(c.y));
+        cv::fillConvexPoly(page, polygon, cv::Scalar(40, 40, 40));
+    }
+    return page;
+}
+
 } // namespace
 
 class TestImageProcess : public QObject
@@ -93,6 +135,12 @@ private slots:
     void autoCutTakesTheLargestBrightRegion_data();
     void autoCutTakesTheLargestBrightRegion();
     void matToByte();
+    void autoCropDeskewOnItsBuffer_data();
+    void autoCropDeskewOnItsBuffer();
+    void multiImageCropHandsOverEveryRegion_data();
+    void multiImageCropHandsOverEveryRegion();
+    void qimageWrappedAsMatrix();
+    void newerStepSupersedesOlder();
     void lowestChannelGrey();
     void lengthDetection_data();
     void lengthDetection();
@@ -389,6 +437,153 @@ void TestImageProcess::matToByte()
     QCOMPARE(params.lines, 0);
     QCOMPARE(params.bytes_per_line, 0);
     delete[] buffer;
+}
+
+void TestImageProcess::autoCropDeskewOnItsBuffer_data()
+{
+    QTest::addColumn<int>("bpp");
+    QTest::newRow("24 bit") << 24;
+    QTest::newRow("8 bit") << 8;
+    QTest::newRow("1 bit") << 1;
+}
+
+void TestImageProcess::autoCropDeskewOnItsBuffer()
+{
+    QFETCH(int, bpp);
+    int byteline = 0;
+    auto bytes = asBuffer(boxesPage({cv::RotatedRect(cv::Point2f(300, 300), cv::Size2f(300, 100), -30)}), bpp,
+                          byteline);
+    unsigned char *buffer = nullptr;
+    SANE_Parameters geometry{};
+    QCOMPARE(autoCropDeskew(bytes.data(), &buffer, 600, 600, byteline, bpp, &geometry), 0);
+    QVERIFY(buffer);
+    QVERIFY2(qAbs(geometry.pixels_per_line - 300) <= 2 && qAbs(geometry.lines - 100) <= 2,
+             qPrintable(QString("%1 x %2").arg(geometry.pixels_per_line).arg(geometry.lines)));
+    QCOMPARE(geometry.bytes_per_line, geometry.pixels_per_line * 3);
+    const cv::Mat region(geometry.lines, geometry.pixels_per_line, CV_8UC3, buffer);
+    QVERIFY2(boxShare(region) > 0.95, qPrintable(QString::number(boxShare(region))));
+    delete[] buffer;
+
+    // A blank page has no region: nothing is handed over.
+    bytes = asBuffer(boxesPage({}), bpp, byteline);
+    buffer = nullptr;
+    QCOMPARE(autoCropDeskew(bytes.data(), &buffer, 600, 600, byteline, bpp, nullptr), -1);
+    QVERIFY(!buffer);
+}
+
+void TestImageProcess::multiImageCropHandsOverEveryRegion_data()
+{
+    QTest::addColumn<int>("bpp");
+    QTest::newRow("24 bit") << 24;
+    QTest::newRow("8 bit") << 8;
+    QTest::newRow("1 bit") << 1;
+}
+
+void TestImageProcess::multiImageCropHandsOverEveryRegion()
+{
+    QFETCH(int, bpp);
+    // Two regions, one turned, and a speck below the size floor.
+    int byteline = 0;
+    auto bytes = asBuffer(boxesPage({cv::RotatedRect(cv::Point2f(300, 120), cv::Size2f(250, 80), 0),
+                                     cv::RotatedRect(cv::Point2f(300, 400), cv::Size2f(200, 60), 25),
+                                     cv::RotatedRect(cv::Point2f(550, 550), cv::Size2f(20, 20), 0)}),
+                          bpp, byteline);
+    unsigned char **buffers = nullptr;
+    std::vector<cv::Rect> regions;
+    SANE_Parameters geometry{};
+    QCOMPARE(multiImageCrop(bytes.data(), &buffers, 600, 600, byteline, bpp, regions, &geometry), 0);
+    QVERIFY(buffers);
+    QCOMPARE(regions.size(), size_t(2));
+    QList<QSize> sizes;
+    for (size_t i = 0; i < regions.size(); ++i) {
+        QVERIFY(buffers[i]);
+        const cv::Mat region(regions[i].height, regions[i].width, CV_8UC3, buffers[i]);
+        QVERIFY2(boxShare(region) > 0.9, qPrintable(QString::number(boxShare(region))));
+        sizes.append(QSize(regions[i].width, regions[i].height));
+        delete[] buffers[i];
+    }
+    delete[] buffers;
+    std::sort(sizes.begin(), sizes.end(), [](QSize a, QSize b) { return a.width() < b.width(); });
+    QVERIFY2(qAbs(sizes[0].width() - 200) <= 2 && qAbs(sizes[0].height() - 60) <= 2
+                 && qAbs(sizes[1].width() - 250) <= 2 && qAbs(sizes[1].height() - 80) <= 2,
+             qPrintable(QString("%1 x %2, %3 x %4")
+                            .arg(sizes[0].width()).arg(sizes[0].height()).arg(sizes[1].width()).arg(sizes[1].height())));
+    // The geometry describes the last region.
+    QCOMPARE(geometry.pixels_per_line, regions.back().width);
+    QCOMPARE(geometry.lines, regions.back().height);
+
+    // A blank page: -1, and nothing handed over.
+    bytes = asBuffer(boxesPage({}), bpp, byteline);
+    buffers = nullptr;
+    regions.assign(3, cv::Rect());
+    QCOMPARE(multiImageCrop(bytes.data(), &buffers, 600, 600, byteline, bpp, regions, nullptr), -1);
+    QVERIFY(!buffers);
+    QCOMPARE(regions.size(), size_t(3));
+}
+
+void TestImageProcess::qimageWrappedAsMatrix()
+{
+    // 3 pixels of 3 bytes: rows padded to 12 bytes.
+    QImage rgb(3, 2, QImage::Format_RGB888);
+    rgb.fill(QColor(10, 20, 30));
+    rgb.setPixelColor(1, 1, QColor(200, 100, 50));
+    cv::Mat m = QImage2cvMat(rgb);
+    QCOMPARE(m.type(), CV_8UC3);
+    QCOMPARE(m.size(), cv::Size(3, 2));
+    QCOMPARE(m.step[0], size_t(rgb.bytesPerLine()));
+    QCOMPARE(static_cast<const void *>(m.data), static_cast<const void *>(rgb.constBits()));
+    QCOMPARE(m.at<cv::Vec3b>(1, 1), cv::Vec3b(200, 100, 50));
+
+    QImage indexed(5, 3, QImage::Format_Indexed8);
+    indexed.fill(7);
+    m = QImage2cvMat(indexed);
+    QCOMPARE(m.type(), CV_8UC1);
+    QCOMPARE(m.step[0], size_t(indexed.bytesPerLine()));
+    QCOMPARE(m.at<uchar>(2, 4), uchar(7));
+
+    for (QImage::Format format : {QImage::Format_RGB32, QImage::Format_ARGB32}) {
+        QImage wide(4, 2, format);
+        wide.fill(QColor(1, 2, 3));
+        m = QImage2cvMat(wide);
+        QCOMPARE(m.type(), CV_8UC4);
+        QCOMPARE(static_cast<const void *>(m.data), static_cast<const void *>(wide.constBits()));
+    }
+    QVERIFY(QImage2cvMat(QImage(8, 8, QImage::Format_Mono)).empty());
+    QVERIFY(QImage2cvMat(QImage()).empty());
+}
+
+void TestImageProcess::newerStepSupersedesOlder()
+{
+    cv::Mat page(1500, 1500, CV_8UC3);
+    cv::randu(page, 0, 255);
+    AdjustmentRunner runner;
+    runner.setPage(page, cv::Size(100, 100));
+    QList<ImageAdjustment> delivered;
+    cv::Mat lastShown;
+    connect(&runner, &AdjustmentRunner::computed, this,
+            [&](const ImageAdjustment &s, const cv::Mat &, const cv::Mat &shown) {
+                delivered.append(s);
+                lastShown = shown;
+            });
+
+    // A slow step, then two more while it computes: only the newest shows.
+    runner.request(step(ImageAdjustment::Bilateral, 20));
+    runner.request(step(ImageAdjustment::Sharpen, 3));
+    runner.request(step(ImageAdjustment::Blur, -5));
+    QVERIFY(runner.isBusy());
+    QTRY_VERIFY_WITH_TIMEOUT(!runner.isBusy(), 60000);
+    QCOMPARE(delivered.size(), 1);
+    QCOMPARE(delivered.at(0).kind, ImageAdjustment::Blur);
+    const cv::Mat expected = reducePage(applyAdjustment(page, step(ImageAdjustment::Blur, -5)), cv::Size(100, 100));
+    QCOMPARE(cv::norm(lastShown, expected, cv::NORM_INF), 0.0);
+
+    // Dropped steps and those of a page given up never show.
+    runner.request(step(ImageAdjustment::Sharpen, 3));
+    runner.cancel();
+    runner.request(step(ImageAdjustment::Sharpen, 4));
+    runner.setPage(cv::Mat(), cv::Size());
+    QTRY_VERIFY_WITH_TIMEOUT(!runner.isBusy(), 60000);
+    QCOMPARE(delivered.size(), 1);
 }
 
 void TestImageProcess::lowestChannelGrey()
