@@ -33,6 +33,9 @@ AdjustmentRunner::~AdjustmentRunner()
 void AdjustmentRunner::setPage(const cv::Mat &page, cv::Size box)
 {
     cancel();
+    // Without a page no step follows to free them.
+    if (page.empty())
+        m_retired.clear();
     m_page = page;
     m_box = box;
 }
@@ -50,6 +53,12 @@ void AdjustmentRunner::cancel()
 {
     ++m_generation;
     m_hasWaiting = false;
+}
+
+void AdjustmentRunner::retire(cv::Mat mat)
+{
+    if (!mat.empty())
+        m_retired.push_back(std::move(mat));
 }
 
 bool AdjustmentRunner::isBusy() const
@@ -74,7 +83,10 @@ void AdjustmentRunner::startNext()
     const cv::Mat page = m_page;
     const cv::Size box = m_box;
     auto outcome = std::make_shared<Outcome>();
-    m_worker = QThread::create([page, box, step, outcome] {
+    auto retired = std::make_shared<std::vector<cv::Mat>>(std::move(m_retired));
+    m_retired.clear();
+    m_worker = QThread::create([page, box, step, outcome, retired] {
+        retired->clear();
         try {
             outcome->shown = previewAdjustment(page, box, step, outcome->full);
         } catch (const cv::Exception &e) {
@@ -88,6 +100,9 @@ void AdjustmentRunner::startNext()
         m_worker = nullptr;
         if (generation == m_generation && !outcome->failed)
             emit computed(step, outcome->full, outcome->shown);
+        else
+            retire(outcome->full);
+        outcome->full.release();
         startNext();
     });
     m_worker->start();

@@ -7,6 +7,8 @@
 
 #include <opencv2/core.hpp>
 
+#include <vector>
+
 class QThread;
 
 // Runs the adjustment dialog's steps on the whole page in a worker thread, one
@@ -28,6 +30,9 @@ public:
     void request(const ImageAdjustment &step);
     // Drops every step not yet delivered; a running one ends unseen.
     void cancel();
+    // Hands over a result the caller no longer needs: freeing a large page
+    // takes a while, so the next step's worker does it.
+    void retire(cv::Mat mat);
     // A step is computing or waiting.
     bool isBusy() const;
 
@@ -44,6 +49,7 @@ private:
     cv::Mat m_page;
     cv::Size m_box;
     QThread *m_worker = nullptr;
+    std::vector<cv::Mat> m_retired;
     bool m_hasWaiting = false;
     ImageAdjustment m_waiting;
     // Counts requests and drops; a result is delivered only when nothing

@@ -194,6 +194,7 @@ void AdvanceImageProcessing::runStep(const ImageAdjustment &step)
     if (m_curMat.empty())
         return;
     m_step = step;
+    m_runner->retire(m_dstMat);
     m_dstMat.release();
     m_runner->request(step);
 }
