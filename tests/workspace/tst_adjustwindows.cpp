@@ -8,6 +8,7 @@
 #include "modalanswerer.h"
 #include "pagelike.h"
 #include "tessaroglobals.h"
+#include "waitingdialog.h"
 
 #include <QDoubleSpinBox>
 #include <QLabel>
@@ -52,6 +53,13 @@ QRgb pixel(const QImage &image)
     return image.pixel(image.width() / 2, image.height() / 2);
 }
 
+// Slider steps may compute off the GUI thread: wait until the last one shows.
+void settle(QWidget *dialog)
+{
+    if (QObject *runner = dialog->findChild<QObject *>("adjustmentRunner"))
+        QTRY_VERIFY_WITH_TIMEOUT(!runner->property("busy").toBool(), 60000);
+}
+
 } // namespace
 
 class TestAdjustWindows : public QObject
@@ -70,6 +78,7 @@ private slots:
     void previewIsTheSavedPageReduced();
     void windowServesEventsDuringPageWork_data();
     void windowServesEventsDuringPageWork();
+    void stepsRunOffTheGuiThread();
     void failedWriteKeepsTheDialog();
     void unreadablePageIsRefused();
     void fifthTabDeskewsWithOneChannelMask();
@@ -77,6 +86,7 @@ private slots:
     void deskewFrame_data();
     void deskewFrame();
     void deskewButtons();
+    void deskewRefusesUnreadablePage();
     void deskewPreviewTurns();
 
 private:
@@ -152,14 +162,18 @@ void TestAdjustWindows::sliderRules()
     brightness->setSliderDown(true);
     brightness->setValue(30);
     brightness->setValue(60);
+    settle(m_dialog.data());
     QCOMPARE(qRed(pixel(m_dialog->getCurImage())), 100);
     brightness->setSliderDown(false);
+    settle(m_dialog.data());
     QCOMPARE(qRed(pixel(m_dialog->getCurImage())), 160);
 
     // A click, key or wheel step applies at once, both values together.
     contrast->setValue(100);
+    settle(m_dialog.data());
     QCOMPARE(qRed(pixel(m_dialog->getCurImage())), 255);
     brightness->setValue(-50);
+    settle(m_dialog.data());
     QCOMPARE(qRed(pixel(m_dialog->getCurImage())), 150);
 
     // Gamma: the shown value follows during a drag; steps start from the
@@ -167,20 +181,25 @@ void TestAdjustWindows::sliderRules()
     gamma->setSliderDown(true);
     gamma->setValue(57);
     QCOMPARE(gammaValue->value(), 0.6);
+    settle(m_dialog.data());
     QCOMPARE(qRed(pixel(m_dialog->getCurImage())), 150);
     gamma->setSliderDown(false);
+    settle(m_dialog.data());
     QCOMPARE(qRed(pixel(m_dialog->getCurImage())), 150); // 100 at 0.57: 149.56
     gamma->setValue(200);
+    settle(m_dialog.data());
     QCOMPARE(qRed(pixel(m_dialog->getCurImage())), 39);
 
     // Sharpen 0 shows the source again.
     sharpen->setValue(3);
     sharpen->setValue(0);
+    settle(m_dialog.data());
     QCOMPARE(qRed(pixel(m_dialog->getCurImage())), 100);
 
     // Reset moves every slider back and computes nothing but the source.
     brightness->setValue(20);
     child<QPushButton>(m_dialog.data(), "reset")->click();
+    settle(m_dialog.data());
     QCOMPARE(brightness->value(), 0);
     QCOMPARE(contrast->value(), 0);
     QCOMPARE(gamma->value(), 100);
@@ -264,6 +283,7 @@ void TestAdjustWindows::saveWritesThePreviewedStepAtFullSize()
         QVERIFY(m_dialog->setCurImage(path));
         m_dialog->show();
         m_dialog->findChild<QAbstractSlider *>(c.slider)->setValue(c.value);
+        settle(m_dialog.data());
         // The live picture is the reduced page...
         QVERIFY(m_dialog->getCurImage().width() <= 470);
         QVERIFY(m_dialog->getCurImage().height() <= 370);
@@ -282,10 +302,14 @@ void TestAdjustWindows::previewIsTheSavedPageReduced_data()
     QTest::addColumn<int>("tab");
     QTest::addColumn<QString>("slider");
     QTest::addColumn<int>("value");
-    QTest::addColumn<double>("maxLimit");
-    QTest::newRow("sharpen 5") << int(SHARPENING) << "sharpen_slider" << 5 << 0.0;
-    QTest::newRow("blur -5") << int(SHARPENING) << "sharpen_slider" << -5 << 0.0;
-    QTest::newRow("noise 20") << int(HOTPIXEL) << "hotpixel_slider" << 20 << 8.0;
+    QTest::newRow("contrast 20") << int(BANDC) << "contrast_slider" << 20;
+    QTest::newRow("contrast 100") << int(BANDC) << "contrast_slider" << 100;
+    QTest::newRow("brightness -60") << int(BANDC) << "brightness_silder" << -60;
+    QTest::newRow("gamma 0.3") << int(GAMMA) << "gamma_slider" << 30;
+    QTest::newRow("gamma 2.0") << int(GAMMA) << "gamma_slider" << 200;
+    QTest::newRow("sharpen 5") << int(SHARPENING) << "sharpen_slider" << 5;
+    QTest::newRow("blur -5") << int(SHARPENING) << "sharpen_slider" << -5;
+    QTest::newRow("noise 20") << int(HOTPIXEL) << "hotpixel_slider" << 20;
 }
 
 void TestAdjustWindows::previewIsTheSavedPageReduced()
@@ -293,14 +317,18 @@ void TestAdjustWindows::previewIsTheSavedPageReduced()
     QFETCH(int, tab);
     QFETCH(QString, slider);
     QFETCH(int, value);
-    QFETCH(double, maxLimit);
-    // Shown at a tenth of its size, as a 300-dpi page is.
-    const QString path = writePage(m_home->filePath("page.bmp"), pageLike(400, 3700));
+    // Shown at a tenth of its size, as a 300-dpi page is; thin rules that a
+    // tone step on the reduced picture would lose.
+    cv::Mat page = pageLike(400, 3700);
+    for (int y = 100; y < 3600; y += 37)
+        cv::line(page, cv::Point(0, y), cv::Point(399, y), cv::Scalar::all(150), 1);
+    const QString path = writePage(m_home->filePath("page.bmp"), page);
     QSignalSpy saved(m_dialog.data(), &AdvanceImageProcessing::sign_advanceimage_processing);
     m_dialog->setTabEnable(tab);
     QVERIFY(m_dialog->setCurImage(path));
     m_dialog->show();
     m_dialog->findChild<QAbstractSlider *>(slider)->setValue(value);
+    settle(m_dialog.data());
     const cv::Mat preview = toMat(m_dialog->getCurImage());
     QCOMPARE(preview.rows, 370);
 
@@ -309,7 +337,7 @@ void TestAdjustWindows::previewIsTheSavedPageReduced()
     const cv::Mat written = readPage(saved.at(0).at(0).toString());
     QCOMPARE(written.size(), cv::Size(400, 3700));
     const double worst = cv::norm(preview, reducePage(written, cv::Size(470, 370)), cv::NORM_INF);
-    QVERIFY2(worst <= maxLimit, qPrintable(QString("max %1").arg(worst)));
+    QVERIFY2(worst <= 2.0, qPrintable(QString("max %1").arg(worst)));
 }
 
 void TestAdjustWindows::windowServesEventsDuringPageWork_data()
@@ -348,6 +376,49 @@ void TestAdjustWindows::windowServesEventsDuringPageWork()
     QVERIFY(!closed);
     QCOMPARE(saved.count(), button == "saveImage" ? 1 : 0);
     QCOMPARE(m_dialog->isVisible(), button != "saveImage");
+}
+
+void TestAdjustWindows::stepsRunOffTheGuiThread()
+{
+    // An A4 page at 300 dpi.
+    cv::Mat page(3508, 2480, CV_8UC3);
+    cv::randu(page, 0, 255);
+    const QString path = writePage(m_home->filePath("a4.jpg"), page);
+    page = readPage(path);
+    int ticks = 0;
+    QTimer tick;
+    tick.setInterval(0);
+    connect(&tick, &QTimer::timeout, this, [&] { ++ticks; });
+    tick.start();
+
+    // The page is read while the event loop runs.
+    for (int tab : {HOTPIXEL, SHARPENING})
+        m_dialog->setTabEnable(tab);
+    QVERIFY(m_dialog->setCurImage(path));
+    QVERIFY(ticks > 0);
+    m_dialog->show();
+
+    // The slider's slot returns before the page is filtered; the picture
+    // follows while events are served.
+    const QImage before = m_dialog->getCurImage();
+    ticks = 0;
+    child<QSlider>(m_dialog.data(), "sharpen_slider")->setValue(5);
+    QCOMPARE(m_dialog->getCurImage(), before);
+    settle(m_dialog.data());
+    QVERIFY(ticks > 0);
+    ImageAdjustment sharpen;
+    sharpen.kind = ImageAdjustment::Sharpen;
+    sharpen.value = 5;
+    QCOMPARE(cv::norm(toMat(m_dialog->getCurImage()),
+                      reducePage(applyAdjustment(page, sharpen), cv::Size(470, 370)), cv::NORM_INF),
+             0.0);
+
+    // A long step shows the busy note until its picture is there.
+    auto *note = m_dialog->findChild<WaitingDialog *>();
+    child<QScrollBar>(m_dialog.data(), "hotpixel_slider")->setValue(20);
+    QTRY_VERIFY_WITH_TIMEOUT(note->isVisible(), 60000);
+    settle(m_dialog.data());
+    QVERIFY(!note->isVisible());
 }
 
 void TestAdjustWindows::failedWriteKeepsTheDialog()
@@ -510,6 +581,29 @@ void TestAdjustWindows::deskewButtons()
     QCOMPARE(chosen.count(), 1);
     QCOMPARE(chosen.at(0).at(0).toInt(), -12);
     QVERIFY(!window.isVisible());
+}
+
+void TestAdjustWindows::deskewRefusesUnreadablePage()
+{
+    QFile junk(m_home->filePath("junk.png"));
+    QVERIFY(junk.open(QIODevice::WriteOnly));
+    junk.write("not a picture");
+    junk.close();
+
+    imagemagick window;
+    QSignalSpy chosen(&window, &imagemagick::mimagemagick);
+    for (const QString &path : {m_home->filePath("missing.png"), junk.fileName()}) {
+        ModalAnswerer answerer;
+        answerer.press("OK");
+        QVERIFY(!window.setImage(QFile::encodeName(path).constData()));
+        window.setrotate(0);
+        window.show();
+        QVERIFY(!window.isVisible());
+        QCOMPARE(answerer.seen().size(), 1);
+        QCOMPARE(answerer.seen().at(0).title, QString("提示"));
+        QCOMPARE(answerer.seen().at(0).text, QString("无法读取图像文件"));
+    }
+    QCOMPARE(chosen.count(), 0);
 }
 
 void TestAdjustWindows::deskewPreviewTurns()

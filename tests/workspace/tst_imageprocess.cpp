@@ -1,6 +1,8 @@
 // The tone and filter steps of the adjustment dialog and the region, buffer
 // and PNM routines, on tiny matrices and synthetic pages.
 #include "scanstate.h"
+#include "adjustmentrunner.h"
+#include "advanceimageprocessing.h"
 #include "imageadjust.h"
 #include "imageprocess.h"
 #include "pagelike.h"
@@ -75,6 +77,46 @@ QPointF markAt(const cv::Mat &region)
     return QPointF(m.m10 / m.m00 / region.cols, m.m01 / m.m00 / region.rows);
 }
 
+// The page as a scanner buffer of bpp 24, 8 or 1 (set bits black), with
+// rows padded to 4 bytes beyond their width.
+std::vector<unsigned char> asBuffer(const cv::Mat &page, int bpp, int &byteline)
+{
+    cv::Mat grey;
+    cv::cvtColor(page, grey, cv::COLOR_BGR2GRAY);
+    const int rowBytes = bpp == 24 ? page.cols * 3 : bpp == 8 ? page.cols : (page.cols + 7) / 8;
+    byteline = rowBytes + 4;
+    std::vector<unsigned char> bytes(size_t(byteline) * page.rows, 0xA5);
+    for (int y = 0; y < page.rows; ++y) {
+        unsigned char *row = bytes.data() + size_t(byteline) * y;
+        if (bpp == 24) {
+            std::memcpy(row, page.ptr(y), size_t(rowBytes));
+        } else if (bpp == 8) {
+            std::memcpy(row, grey.ptr(y), size_t(rowBytes));
+        } else {
+            std::memset(row, 0, size_t(rowBytes));
+            for (int x = 0; x < page.cols; ++x)
+                if (grey.at<uchar>(y, x) < 128)
+                    row[x / 8] |= uchar(0x80 >> (x % 8));
+        }
+    }
+    return bytes;
+}
+
+// White page with dark boxes at the given centres, sizes and turns.
+cv::Mat boxesPage(const std::vector<cv::RotatedRect> &boxes)
+{
+    cv::Mat page(600, 600, CV_8UC3, cv::Scalar::all(255));
+    for (const cv::RotatedRect &box : boxes) {
+        cv::Point2f corners[4];
+        box.points(corners);
+        std::vector<cv::Point> polygon;
+        for (const cv::Point2f &c : corners)
+            polygon.emplace_back(cvRound(c.x), cvRound(c.y));
+        cv::fillConvexPoly(page, polygon, cv::Scalar(40, 40, 40));
+    }
+    return page;
+}
+
 } // namespace
 
 class TestImageProcess : public QObject
@@ -88,8 +130,17 @@ private slots:
     void previewIsTheSavedPageReduced();
     void findRoi1_data();
     void findRoi1();
+    void findRoi2_data();
     void findRoi2();
+    void autoCutTakesTheLargestBrightRegion_data();
+    void autoCutTakesTheLargestBrightRegion();
     void matToByte();
+    void autoCropDeskewOnItsBuffer_data();
+    void autoCropDeskewOnItsBuffer();
+    void multiImageCropHandsOverEveryRegion_data();
+    void multiImageCropHandsOverEveryRegion();
+    void qimageWrappedAsMatrix();
+    void newerStepSupersedesOlder();
     void lowestChannelGrey();
     void lengthDetection_data();
     void lengthDetection();
@@ -173,42 +224,37 @@ void TestImageProcess::previewIsTheSavedPageReduced_data()
 {
     QTest::addColumn<ImageAdjustment>("adjustment");
     QTest::addColumn<int>("box");
-    QTest::addColumn<double>("meanLimit");
-    QTest::addColumn<double>("maxLimit");
 
-    // A 1000-pixel page shown 100 pixels wide is a 300-dpi page in the dialog.
-    QTest::newRow("blur -5, a tenth") << step(ImageAdjustment::Blur, -5) << 100 << 0.0 << 0.0;
-    QTest::newRow("blur -3, a third") << step(ImageAdjustment::Blur, -3) << 330 << 0.0 << 0.0;
-    QTest::newRow("sharpen 5, a tenth") << step(ImageAdjustment::Sharpen, 5) << 100 << 0.0 << 0.0;
-    QTest::newRow("sharpen 1, a third") << step(ImageAdjustment::Sharpen, 1) << 330 << 0.0 << 0.0;
-    // Noise removal runs on the reduced picture: close, not equal.
-    QTest::newRow("noise 20, a tenth") << step(ImageAdjustment::Bilateral, 20) << 100 << 1.5 << 8.0;
-    QTest::newRow("noise 6, a tenth") << step(ImageAdjustment::Bilateral, 6) << 100 << 0.3 << 2.0;
-    QTest::newRow("noise 10, a third") << step(ImageAdjustment::Bilateral, 10) << 330 << 1.0 << 10.0;
-    QTest::newRow("noise 1, unreduced") << step(ImageAdjustment::Bilateral, 1) << 1000 << 0.0 << 0.0;
+    // A 1000-pixel page shown 100 pixels wide is a 300-dpi page in the
+    // dialog. Tone steps are not linear: reduced before or after differ.
+    QTest::newRow("contrast 20, a tenth") << step(ImageAdjustment::BrightnessContrast, 0, 20) << 100;
+    QTest::newRow("contrast 100, brightness -30, a third")
+        << step(ImageAdjustment::BrightnessContrast, -30, 100) << 330;
+    QTest::newRow("gamma 0.3, a tenth") << step(ImageAdjustment::Gamma, 0, 0, 0.3f) << 100;
+    QTest::newRow("gamma 2.0, a third") << step(ImageAdjustment::Gamma, 0, 0, 2.0f) << 330;
+    QTest::newRow("blur -5, a tenth") << step(ImageAdjustment::Blur, -5) << 100;
+    QTest::newRow("sharpen 5, a tenth") << step(ImageAdjustment::Sharpen, 5) << 100;
+    QTest::newRow("noise 20, a tenth") << step(ImageAdjustment::Bilateral, 20) << 100;
+    QTest::newRow("noise 6, a third") << step(ImageAdjustment::Bilateral, 6) << 330;
+    QTest::newRow("none, a tenth") << ImageAdjustment() << 100;
 }
 
 void TestImageProcess::previewIsTheSavedPageReduced()
 {
     QFETCH(ImageAdjustment, adjustment);
     QFETCH(int, box);
-    QFETCH(double, meanLimit);
-    QFETCH(double, maxLimit);
     const cv::Mat page = pageLike(1000, 1000);
     const cv::Mat saved = applyAdjustment(page, adjustment);
-    const cv::Mat reduced = reducePage(page, cv::Size(box, box));
-    QCOMPARE(reduced.cols, box);
+    const cv::Mat expected = reducePage(saved, cv::Size(box, box));
+    QCOMPARE(expected.cols, box);
 
     cv::Mat full;
-    const cv::Mat preview = previewAdjustment(page, reduced, adjustment, full);
-    const cv::Mat expected = reducePage(saved, cv::Size(box, box));
+    const cv::Mat preview = previewAdjustment(page, cv::Size(box, box), adjustment, full);
     QCOMPARE(preview.size(), expected.size());
-    const double mean = cv::norm(preview, expected, cv::NORM_L1) / expected.total() / expected.channels();
     const double worst = cv::norm(preview, expected, cv::NORM_INF);
-    QVERIFY2(mean <= meanLimit && worst <= maxLimit, qPrintable(QString("mean %1, max %2").arg(mean).arg(worst)));
-    // A page result handed back is what Save writes.
-    if (!full.empty())
-        QCOMPARE(cv::norm(full, saved, cv::NORM_INF), 0.0);
+    QVERIFY2(worst <= 2.0, qPrintable(QString("max %1").arg(worst)));
+    // The page result handed back is what Save writes.
+    QCOMPARE(cv::norm(full, saved, cv::NORM_INF), 0.0);
 }
 
 void TestImageProcess::findRoi1_data()
@@ -268,24 +314,102 @@ void TestImageProcess::findRoi1()
     delete[] buffer;
 }
 
+void TestImageProcess::findRoi2_data()
+{
+    QTest::addColumn<cv::Size>("maskSize");
+    QTest::addColumn<QList<QRect>>("blocks");
+    QTest::addColumn<QRect>("crop");
+
+    // A region qualifies when its box (angle in [-90, 0), an upright box -90
+    // with its width on the vertical side) is wider than half the columns,
+    // higher than half the rows and narrower than the columns less 5.
+    QTest::newRow("small region only") << cv::Size(200, 100) << QList<QRect>{QRect(175, 5, 15, 10)} << QRect();
+    QTest::newRow("upright 150 x 300 in 200 x 400: horizontal side too short")
+        << cv::Size(200, 400) << QList<QRect>{QRect(20, 50, 150, 300)} << QRect();
+    QTest::newRow("upright 120 x 180 in 300 x 200")
+        << cv::Size(300, 200) << QList<QRect>{QRect(20, 10, 120, 180)} << QRect(20, 10, 120, 180);
+    // 295 rows of pixels are a box side of 294.
+    QTest::newRow("vertical side 294 < 300 - 5")
+        << cv::Size(300, 400) << QList<QRect>{QRect(20, 20, 250, 295)} << QRect(20, 20, 250, 295);
+    QTest::newRow("vertical side 297 is not < 300 - 5")
+        << cv::Size(300, 400) << QList<QRect>{QRect(20, 20, 250, 298)} << QRect();
+    // OpenCV lists the region it meets first from the top last.
+    QTest::newRow("the last qualifying region")
+        << cv::Size(300, 200) << QList<QRect>{QRect(160, 25, 130, 170), QRect(10, 5, 130, 170)}
+        << QRect(10, 5, 130, 170);
+}
+
 void TestImageProcess::findRoi2()
 {
-    // White parts of the mask are searched; a small one does not qualify.
-    cv::Mat page(100, 200, CV_8UC3);
-    cv::randu(page, 0, 255);
-    cv::Mat mask(100, 200, CV_8UC1, cv::Scalar(0));
-    cv::rectangle(mask, cv::Rect(175, 5, 15, 10), cv::Scalar(255), cv::FILLED);
-    unsigned char *buffer = nullptr;
-    cv::Rect rec;
-    QCOMPARE(FindROI_2(page, mask, &buffer, rec, nullptr), -1);
-    QVERIFY(!buffer);
+    QFETCH(cv::Size, maskSize);
+    QFETCH(QList<QRect>, blocks);
+    QFETCH(QRect, crop);
 
-    cv::rectangle(mask, cv::Rect(20, 25, 150, 70), cv::Scalar(255), cv::FILLED);
-    QCOMPARE(FindROI_2(page, mask, &buffer, rec, nullptr), 0);
-    QCOMPARE(rec, cv::Rect(0, 0, 150, 70));
-    const cv::Mat crop(70, 150, CV_8UC3, buffer);
-    QCOMPARE(cv::norm(crop, page(cv::Rect(20, 25, 150, 70)), cv::NORM_INF), 0.0);
+    // White parts of the mask are searched.
+    cv::Mat page(maskSize, CV_8UC3);
+    cv::randu(page, 0, 255);
+    cv::Mat mask(maskSize, CV_8UC1, cv::Scalar(0));
+    for (const QRect &b : blocks)
+        cv::rectangle(mask, cv::Rect(b.x(), b.y(), b.width(), b.height()), cv::Scalar(255), cv::FILLED);
+    unsigned char *buffer = nullptr;
+    cv::Rect rec(-1, -1, -1, -1);
+    SANE_Parameters geometry{};
+    const int result = FindROI_2(page, mask, &buffer, rec, &geometry);
+    if (crop.isNull()) {
+        QCOMPARE(result, -1);
+        QVERIFY(!buffer);
+        QCOMPARE(rec, cv::Rect(-1, -1, -1, -1));
+        return;
+    }
+    QCOMPARE(result, 0);
+    QCOMPARE(rec, cv::Rect(0, 0, crop.width(), crop.height()));
+    QCOMPARE(geometry.lines, crop.height());
+    QCOMPARE(geometry.bytes_per_line, crop.width() * 3);
+    const cv::Mat copy(crop.height(), crop.width(), CV_8UC3, buffer);
+    QCOMPARE(cv::norm(copy, page(cv::Rect(crop.x(), crop.y(), crop.width(), crop.height())), cv::NORM_INF), 0.0);
     delete[] buffer;
+}
+
+void TestImageProcess::autoCutTakesTheLargestBrightRegion_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QRect>("bright");
+    QTest::addColumn<int>("result");
+    // Thresholded at 80: the bright rectangles are regions, the largest wins.
+    QTest::newRow("colour") << int(CV_8UC3) << QRect(40, 30, 100, 60) << 0;
+    QTest::newRow("grey") << int(CV_8UC1) << QRect(40, 30, 100, 60) << 0;
+    // 40 x 25 = 1000 is above 999; 37 x 27 = 999 is not.
+    QTest::newRow("area 1000 is enough") << int(CV_8UC1) << QRect(40, 30, 40, 25) << 0;
+    QTest::newRow("area 999 is too small") << int(CV_8UC1) << QRect(40, 30, 37, 27) << -1;
+}
+
+void TestImageProcess::autoCutTakesTheLargestBrightRegion()
+{
+    QFETCH(int, type);
+    QFETCH(QRect, bright);
+    QFETCH(int, result);
+
+    cv::Mat src(200, 300, type, cv::Scalar::all(20));
+    const cv::Rect big(bright.x(), bright.y(), bright.width(), bright.height());
+    // The first channel is weighed as red: 250 there is bright (91), 250 in
+    // the last channel would not be (46).
+    cv::rectangle(src, big, type == CV_8UC3 ? cv::Scalar(250, 20, 20) : cv::Scalar::all(200), cv::FILLED);
+    if (type == CV_8UC3)
+        cv::rectangle(src, cv::Rect(150, 20, 140, 100), cv::Scalar(20, 20, 250), cv::FILLED);
+    cv::rectangle(src, cv::Rect(200, 150, 30, 30), cv::Scalar::all(200), cv::FILLED);
+    const cv::Mat before = src.clone();
+    cv::Mat dst;
+    QCOMPARE(autoCut(src, dst, type), result);
+    if (result != 0) {
+        // Nothing found: dst keeps the thresholded picture.
+        QCOMPARE(dst.size(), src.size());
+        QCOMPARE(dst.at<uchar>(0, 0), uchar(0));
+        return;
+    }
+    QCOMPARE(dst.size(), big.size());
+    QCOMPARE(cv::norm(dst, before(big), cv::NORM_INF), 0.0);
+    // The crop shares the source's pixels.
+    QCOMPARE(dst.data, src.ptr(big.y) + big.x * src.elemSize());
 }
 
 void TestImageProcess::matToByte()
@@ -315,6 +439,153 @@ void TestImageProcess::matToByte()
     delete[] buffer;
 }
 
+void TestImageProcess::autoCropDeskewOnItsBuffer_data()
+{
+    QTest::addColumn<int>("bpp");
+    QTest::newRow("24 bit") << 24;
+    QTest::newRow("8 bit") << 8;
+    QTest::newRow("1 bit") << 1;
+}
+
+void TestImageProcess::autoCropDeskewOnItsBuffer()
+{
+    QFETCH(int, bpp);
+    int byteline = 0;
+    auto bytes = asBuffer(boxesPage({cv::RotatedRect(cv::Point2f(300, 300), cv::Size2f(300, 100), -30)}), bpp,
+                          byteline);
+    unsigned char *buffer = nullptr;
+    SANE_Parameters geometry{};
+    QCOMPARE(autoCropDeskew(bytes.data(), &buffer, 600, 600, byteline, bpp, &geometry), 0);
+    QVERIFY(buffer);
+    QVERIFY2(qAbs(geometry.pixels_per_line - 300) <= 2 && qAbs(geometry.lines - 100) <= 2,
+             qPrintable(QString("%1 x %2").arg(geometry.pixels_per_line).arg(geometry.lines)));
+    QCOMPARE(geometry.bytes_per_line, geometry.pixels_per_line * 3);
+    const cv::Mat region(geometry.lines, geometry.pixels_per_line, CV_8UC3, buffer);
+    QVERIFY2(boxShare(region) > 0.95, qPrintable(QString::number(boxShare(region))));
+    delete[] buffer;
+
+    // A blank page has no region: nothing is handed over.
+    bytes = asBuffer(boxesPage({}), bpp, byteline);
+    buffer = nullptr;
+    QCOMPARE(autoCropDeskew(bytes.data(), &buffer, 600, 600, byteline, bpp, nullptr), -1);
+    QVERIFY(!buffer);
+}
+
+void TestImageProcess::multiImageCropHandsOverEveryRegion_data()
+{
+    QTest::addColumn<int>("bpp");
+    QTest::newRow("24 bit") << 24;
+    QTest::newRow("8 bit") << 8;
+    QTest::newRow("1 bit") << 1;
+}
+
+void TestImageProcess::multiImageCropHandsOverEveryRegion()
+{
+    QFETCH(int, bpp);
+    // Two regions, one turned, and a speck below the size floor.
+    int byteline = 0;
+    auto bytes = asBuffer(boxesPage({cv::RotatedRect(cv::Point2f(300, 120), cv::Size2f(250, 80), 0),
+                                     cv::RotatedRect(cv::Point2f(300, 400), cv::Size2f(200, 60), 25),
+                                     cv::RotatedRect(cv::Point2f(550, 550), cv::Size2f(20, 20), 0)}),
+                          bpp, byteline);
+    unsigned char **buffers = nullptr;
+    std::vector<cv::Rect> regions;
+    SANE_Parameters geometry{};
+    QCOMPARE(multiImageCrop(bytes.data(), &buffers, 600, 600, byteline, bpp, regions, &geometry), 0);
+    QVERIFY(buffers);
+    QCOMPARE(regions.size(), size_t(2));
+    QList<QSize> sizes;
+    for (size_t i = 0; i < regions.size(); ++i) {
+        QVERIFY(buffers[i]);
+        const cv::Mat region(regions[i].height, regions[i].width, CV_8UC3, buffers[i]);
+        QVERIFY2(boxShare(region) > 0.9, qPrintable(QString::number(boxShare(region))));
+        sizes.append(QSize(regions[i].width, regions[i].height));
+        delete[] buffers[i];
+    }
+    delete[] buffers;
+    std::sort(sizes.begin(), sizes.end(), [](QSize a, QSize b) { return a.width() < b.width(); });
+    QVERIFY2(qAbs(sizes[0].width() - 200) <= 2 && qAbs(sizes[0].height() - 60) <= 2
+                 && qAbs(sizes[1].width() - 250) <= 2 && qAbs(sizes[1].height() - 80) <= 2,
+             qPrintable(QString("%1 x %2, %3 x %4")
+                            .arg(sizes[0].width()).arg(sizes[0].height()).arg(sizes[1].width()).arg(sizes[1].height())));
+    // The geometry describes the last region.
+    QCOMPARE(geometry.pixels_per_line, regions.back().width);
+    QCOMPARE(geometry.lines, regions.back().height);
+
+    // A blank page: -1, and nothing handed over.
+    bytes = asBuffer(boxesPage({}), bpp, byteline);
+    buffers = nullptr;
+    regions.assign(3, cv::Rect());
+    QCOMPARE(multiImageCrop(bytes.data(), &buffers, 600, 600, byteline, bpp, regions, nullptr), -1);
+    QVERIFY(!buffers);
+    QCOMPARE(regions.size(), size_t(3));
+}
+
+void TestImageProcess::qimageWrappedAsMatrix()
+{
+    // 3 pixels of 3 bytes: rows padded to 12 bytes.
+    QImage rgb(3, 2, QImage::Format_RGB888);
+    rgb.fill(QColor(10, 20, 30));
+    rgb.setPixelColor(1, 1, QColor(200, 100, 50));
+    cv::Mat m = QImage2cvMat(rgb);
+    QCOMPARE(m.type(), CV_8UC3);
+    QCOMPARE(m.size(), cv::Size(3, 2));
+    QCOMPARE(m.step[0], size_t(rgb.bytesPerLine()));
+    QCOMPARE(static_cast<const void *>(m.data), static_cast<const void *>(rgb.constBits()));
+    QCOMPARE(m.at<cv::Vec3b>(1, 1), cv::Vec3b(200, 100, 50));
+
+    QImage indexed(5, 3, QImage::Format_Indexed8);
+    indexed.fill(7);
+    m = QImage2cvMat(indexed);
+    QCOMPARE(m.type(), CV_8UC1);
+    QCOMPARE(m.step[0], size_t(indexed.bytesPerLine()));
+    QCOMPARE(m.at<uchar>(2, 4), uchar(7));
+
+    for (QImage::Format format : {QImage::Format_RGB32, QImage::Format_ARGB32}) {
+        QImage wide(4, 2, format);
+        wide.fill(QColor(1, 2, 3));
+        m = QImage2cvMat(wide);
+        QCOMPARE(m.type(), CV_8UC4);
+        QCOMPARE(static_cast<const void *>(m.data), static_cast<const void *>(wide.constBits()));
+    }
+    QVERIFY(QImage2cvMat(QImage(8, 8, QImage::Format_Mono)).empty());
+    QVERIFY(QImage2cvMat(QImage()).empty());
+}
+
+void TestImageProcess::newerStepSupersedesOlder()
+{
+    cv::Mat page(1500, 1500, CV_8UC3);
+    cv::randu(page, 0, 255);
+    AdjustmentRunner runner;
+    runner.setPage(page, cv::Size(100, 100));
+    QList<ImageAdjustment> delivered;
+    cv::Mat lastShown;
+    connect(&runner, &AdjustmentRunner::computed, this,
+            [&](const ImageAdjustment &s, const cv::Mat &, const cv::Mat &shown) {
+                delivered.append(s);
+                lastShown = shown;
+            });
+
+    // A slow step, then two more while it computes: only the newest shows.
+    runner.request(step(ImageAdjustment::Bilateral, 20));
+    runner.request(step(ImageAdjustment::Sharpen, 3));
+    runner.request(step(ImageAdjustment::Blur, -5));
+    QVERIFY(runner.isBusy());
+    QTRY_VERIFY_WITH_TIMEOUT(!runner.isBusy(), 60000);
+    QCOMPARE(delivered.size(), 1);
+    QCOMPARE(delivered.at(0).kind, ImageAdjustment::Blur);
+    const cv::Mat expected = reducePage(applyAdjustment(page, step(ImageAdjustment::Blur, -5)), cv::Size(100, 100));
+    QCOMPARE(cv::norm(lastShown, expected, cv::NORM_INF), 0.0);
+
+    // Dropped steps and those of a page given up never show.
+    runner.request(step(ImageAdjustment::Sharpen, 3));
+    runner.cancel();
+    runner.request(step(ImageAdjustment::Sharpen, 4));
+    runner.setPage(cv::Mat(), cv::Size());
+    QTRY_VERIFY_WITH_TIMEOUT(!runner.isBusy(), 60000);
+    QCOMPARE(delivered.size(), 1);
+}
+
 void TestImageProcess::lowestChannelGrey()
 {
     const cv::Mat colour(1, 2, CV_8UC3, cv::Scalar(90, 20, 200));
@@ -335,6 +606,13 @@ void TestImageProcess::lengthDetection_data()
     QTest::newRow("8 bit, too narrow") << 8 << 210 << 120 << -1;
     QTest::newRow("24 bit, within 10 %") << 24 << 210 << 105 << 0;
     QTest::newRow("1 bit, too short") << 1 << 230 << 105 << -1;
+    // Negative: 8 bits, the region turned. Leaning 20 degrees from upright
+    // its box is reported at -70, past 45, and is taken on its other side:
+    // still 99 wide and 199 high. Leaning 70 degrees it lies: 199 x 99.
+    QTest::newRow("leaning 20, within 10 %") << -20 << 210 << 105 << 0;
+    QTest::newRow("leaning 20, too short") << -20 << 230 << 105 << -1;
+    QTest::newRow("leaning 70, lying") << -70 << 105 << 210 << 0;
+    QTest::newRow("leaning 70, not upright") << -70 << 210 << 105 << -1;
 }
 
 void TestImageProcess::lengthDetection()
@@ -344,8 +622,21 @@ void TestImageProcess::lengthDetection()
     QFETCH(int, expectedWidth);
     QFETCH(int, result);
 
+    const double turn = bpp < 0 ? -bpp : 0.0;
+    if (bpp < 0)
+        bpp = 8;
     cv::Mat page(300, 200, CV_8UC1, cv::Scalar(255));
     cv::rectangle(page, cv::Rect(50, 40, 100, 200), cv::Scalar(0), cv::FILLED);
+    if (turn != 0.0) {
+        page = cv::Mat(400, 400, CV_8UC1, cv::Scalar(255));
+        cv::Point2f corners[4];
+        cv::RotatedRect(cv::Point2f(200, 200), cv::Size2f(99, 199), turn).points(corners);
+        std::vector<cv::Point> polygon;
+        for (const cv::Point2f &c : corners)
+            polygon.emplace_back(cvRound(c.x), cvRound(c.y));
+        cv::fillConvexPoly(page, polygon, cv::Scalar(0));
+    }
+    const int width = page.cols, height = page.rows;
     std::vector<unsigned char> bytes;
     int byteline = 0;
     if (bpp == 24) {
@@ -354,7 +645,7 @@ void TestImageProcess::lengthDetection()
         byteline = 600;
         bytes.assign(colour.data, colour.data + colour.total() * 3);
     } else if (bpp == 8) {
-        byteline = 200;
+        byteline = width;
         bytes.assign(page.data, page.data + page.total());
     } else {
         byteline = 25; // set bit = black
@@ -364,7 +655,7 @@ void TestImageProcess::lengthDetection()
                 if (page.at<uchar>(y, x) == 0)
                     bytes[size_t(y) * byteline + x / 8] |= uchar(0x80 >> (x % 8));
     }
-    QCOMPARE(autoLengthDetection(bytes.data(), 200, 300, byteline, bpp, expectedLength, expectedWidth), result);
+    QCOMPARE(autoLengthDetection(bytes.data(), width, height, byteline, bpp, expectedLength, expectedWidth), result);
 }
 
 void TestImageProcess::pnm_data()

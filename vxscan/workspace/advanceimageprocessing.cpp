@@ -1,5 +1,6 @@
 #include "advanceimageprocessing.h"
 
+#include "adjustmentrunner.h"
 #include "busywork.h"
 #include "imageprocess.h"
 #include "pageedits.h"
@@ -12,6 +13,7 @@
 #include <QFile>
 #include <QMessageBox>
 #include <QPixmap>
+#include <QTimer>
 
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
@@ -32,6 +34,9 @@ void warnOpenCv(const char *where, const cv::Exception &e)
 {
     qWarning() << where << e.what();
 }
+
+// A step that takes this long shows the busy note.
+constexpr int kStepNoteDelayMs = 300;
 
 } // namespace
 
@@ -54,6 +59,25 @@ QImage cvMat2QImage(const cv::Mat &mat)
     return QImage();
 }
 
+cv::Mat QImage2cvMat(QImage image)
+{
+    // constBits: bits() would detach this copy, whose pixels die with it.
+    auto *pixels = const_cast<uchar *>(image.constBits());
+    const size_t step = size_t(image.bytesPerLine());
+    switch (image.format()) {
+    case QImage::Format_Indexed8:
+        return cv::Mat(image.height(), image.width(), CV_8UC1, pixels, step);
+    case QImage::Format_RGB32:
+    case QImage::Format_ARGB32:
+    case QImage::Format_ARGB32_Premultiplied:
+        return cv::Mat(image.height(), image.width(), CV_8UC4, pixels, step);
+    case QImage::Format_RGB888:
+        return cv::Mat(image.height(), image.width(), CV_8UC3, pixels, step);
+    default:
+        return cv::Mat();
+    }
+}
+
 AdvanceImageProcessing::AdvanceImageProcessing(QWidget *parent)
     : QDialog(parent)
     , ui(new Ui::AdvanceImageProcessing)
@@ -65,6 +89,17 @@ AdvanceImageProcessing::AdvanceImageProcessing(QWidget *parent)
     m_maxWidth = ui->imageBox_widget->width();
     m_maxHeight = ui->imageBox_widget->height();
     m_busyNote = new WaitingDialog(this);
+    m_runner = new AdjustmentRunner(this);
+    m_runner->setObjectName(QStringLiteral("adjustmentRunner"));
+    connect(m_runner, &AdjustmentRunner::computed, this, &AdvanceImageProcessing::stepComputed);
+    connect(m_runner, &AdjustmentRunner::busyChanged, this, &AdvanceImageProcessing::stepsBusy);
+    m_noteDelay = new QTimer(this);
+    m_noteDelay->setSingleShot(true);
+    m_noteDelay->setInterval(kStepNoteDelayMs);
+    connect(m_noteDelay, &QTimer::timeout, this, [this] {
+        if (!m_busy)
+            m_busyNote->mshow(true);
+    });
 }
 
 AdvanceImageProcessing::~AdvanceImageProcessing()
@@ -82,12 +117,22 @@ void AdvanceImageProcessing::setTabEnable(int index)
 
 bool AdvanceImageProcessing::setCurImage(QString img)
 {
-    try {
-        m_curMat = cv::imread(QFile::encodeName(img).toStdString(), cv::IMREAD_COLOR);
-    } catch (const cv::Exception &e) {
-        warnOpenCv("setCurImage", e);
-        m_curMat.release();
-    }
+    // A large page takes seconds to read; the main window keeps painting.
+    const std::string path = QFile::encodeName(img).toStdString();
+    const cv::Size box(m_maxWidth, m_maxHeight);
+    cv::Mat page;
+    cv::Mat preview;
+    runBusy([&] {
+        try {
+            page = cv::imread(path, cv::IMREAD_COLOR);
+            if (!page.empty())
+                preview = reducePage(page, box);
+        } catch (const cv::Exception &e) {
+            warnOpenCv("setCurImage", e);
+            page.release();
+        }
+    });
+    m_curMat = page;
     if (m_curMat.empty()) {
         // A page that gives no picture leaves nothing to adjust.
         leave();
@@ -96,8 +141,10 @@ bool AdvanceImageProcessing::setCurImage(QString img)
         return false;
     }
     m_step = ImageAdjustment();
-    m_dstMat = m_curMat.clone();
-    makePreview();
+    // Steps never write into their source, so the result may share it.
+    m_dstMat = m_curMat;
+    m_previewMat = preview;
+    m_runner->setPage(m_curMat, box);
     m_curImage = cvMat2QImage(m_previewMat);
     if (!m_curImage.isNull())
         showImage(m_curImage);
@@ -129,13 +176,6 @@ void AdvanceImageProcessing::showImage(QImage img)
     ui->imageBox->setGeometry(fitted);
 }
 
-// The preview is the source reduced to the size it is shown at, so a slider
-// step costs a few hundred thousand pixels instead of a whole page.
-void AdvanceImageProcessing::makePreview()
-{
-    m_previewMat = reducePage(m_curMat, cv::Size(m_maxWidth, m_maxHeight));
-}
-
 void AdvanceImageProcessing::runBusy(const std::function<void()> &work)
 {
     m_busy = true;
@@ -153,15 +193,28 @@ void AdvanceImageProcessing::runStep(const ImageAdjustment &step)
 {
     if (m_curMat.empty())
         return;
-    try {
-        cv::Mat full;
-        const cv::Mat shown = previewAdjustment(m_curMat, m_previewMat, step, full);
-        m_step = step;
-        m_dstMat = full;
-        showResult(shown);
-    } catch (const cv::Exception &e) {
-        warnOpenCv("adjustment", e);
+    m_step = step;
+    m_runner->retire(m_dstMat);
+    m_dstMat.release();
+    m_runner->request(step);
+}
+
+void AdvanceImageProcessing::stepComputed(const ImageAdjustment &, const cv::Mat &full, const cv::Mat &shown)
+{
+    m_dstMat = full;
+    showResult(shown);
+}
+
+void AdvanceImageProcessing::stepsBusy(bool busy)
+{
+    if (busy) {
+        m_noteDelay->start();
+        return;
     }
+    m_noteDelay->stop();
+    // Page work of a button shows the note on its own.
+    if (!m_busy && m_busyNote->isVisible())
+        m_busyNote->mshow(false);
 }
 
 void AdvanceImageProcessing::setimage_pix(int brightValue, int contrastValue)
@@ -239,6 +292,9 @@ void AdvanceImageProcessing::on_saveImage_clicked()
 {
     if (m_curMat.empty() || m_busy)
         return;
+    // The step is computed here if it is still running; its late result
+    // would only show what the save shows.
+    m_runner->cancel();
     QString name;
     bool written = false;
     QApplication::setOverrideCursor(Qt::WaitCursor);
@@ -246,7 +302,9 @@ void AdvanceImageProcessing::on_saveImage_clicked()
     // The worker keeps its own references: the members stay the GUI's.
     const cv::Mat source = m_curMat;
     const ImageAdjustment step = m_step;
+    const cv::Size box(m_maxWidth, m_maxHeight);
     cv::Mat dst = m_dstMat;
+    cv::Mat preview;
     QImage shown;
     runBusy([&] {
         try {
@@ -255,6 +313,8 @@ void AdvanceImageProcessing::on_saveImage_clicked()
             written = cv::imwrite(QFile::encodeName(name).toStdString(), dst);
             if (written)
                 shown = cvMat2QImage(dst);
+            else
+                preview = reducePage(dst, box);
         } catch (const cv::Exception &e) {
             warnOpenCv("save", e);
             written = false;
@@ -263,6 +323,8 @@ void AdvanceImageProcessing::on_saveImage_clicked()
     m_dstMat = dst;
     if (written)
         m_curImage = shown;
+    else if (!preview.empty())
+        showResult(preview);
     QApplication::restoreOverrideCursor();
     if (!written) {
         QFile::remove(name);
@@ -341,9 +403,10 @@ void AdvanceImageProcessing::on_reset_clicked()
     ui->gamma_slider->setValue(100);
     ui->sharpen_slider->setValue(0);
     ui->hotpixel_slider->setValue(0);
+    m_runner->cancel();
     if (!m_curMat.empty()) {
         m_step = ImageAdjustment();
-        m_dstMat = m_curMat.clone();
+        m_dstMat = m_curMat;
         showResult(m_previewMat);
     }
     m_reset = false;
@@ -389,19 +452,22 @@ void AdvanceImageProcessing::on_bw_clicked()
 {
     if (m_curMat.empty() || m_busy)
         return;
+    m_runner->cancel();
     const int level = ui->thred->text().toInt();
     const cv::Size box(m_maxWidth, m_maxHeight);
-    cv::Mat source = m_curMat;
+    const cv::Mat source = m_curMat;
     const ImageAdjustment step = m_step;
     cv::Mat dst = m_dstMat;
+    cv::Mat binarised;
     cv::Mat preview;
     runBusy([&] {
         try {
             // Binarise changes the source only; the result stays what it was.
+            // A new matrix: the result may share the old source's pixels.
             if (dst.empty())
                 dst = applyAdjustment(source, step);
-            cv::threshold(source, source, level, 255, cv::THRESH_BINARY);
-            preview = reducePage(source, box);
+            cv::threshold(source, binarised, level, 255, cv::THRESH_BINARY);
+            preview = reducePage(binarised, box);
         } catch (const cv::Exception &e) {
             warnOpenCv("binarise", e);
         }
@@ -409,6 +475,8 @@ void AdvanceImageProcessing::on_bw_clicked()
     m_dstMat = dst;
     if (preview.empty())
         return;
+    m_curMat = binarised;
+    m_runner->setPage(m_curMat, box);
     m_previewMat = preview;
     showResult(m_previewMat);
 }
@@ -417,6 +485,7 @@ void AdvanceImageProcessing::on_jiupian_clicked()
 {
     if (m_curMat.empty() || m_busy)
         return;
+    m_runner->cancel();
     const cv::Mat source = m_curMat;
     const ImageAdjustment step = m_step;
     cv::Mat dst = m_dstMat;
@@ -462,6 +531,10 @@ void AdvanceImageProcessing::leave()
 {
     ui->tabWidget->setTabEnabled(m_tabIndex, false);
     ui->tabWidget->setTabText(m_tabIndex, QString());
+    m_runner->setPage(cv::Mat(), cv::Size());
+    m_noteDelay->stop();
+    if (!m_busy && m_busyNote->isVisible())
+        m_busyNote->mshow(false);
     m_curMat.release();
     m_dstMat.release();
     m_previewMat.release();

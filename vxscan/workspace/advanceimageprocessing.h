@@ -11,6 +11,8 @@
 
 #include <functional>
 
+class AdjustmentRunner;
+class QTimer;
 class WaitingDialog;
 
 namespace Ui {
@@ -22,6 +24,10 @@ enum TAB_NAME { BANDC = 0, GAMMA = 1, SHARPENING = 2, HOTPIXEL = 3, COLOR_CORREC
 extern const char *const tabname[5];
 
 QImage cvMat2QImage(const cv::Mat &mat);
+// Wraps the pixels of image without copying: indexed 8-bit as one channel,
+// 32-bit RGB and ARGB as four, 24-bit RGB as three; any other format gives an
+// empty matrix. The matrix is valid while the caller's image lives unchanged.
+cv::Mat QImage2cvMat(QImage image);
 
 // The image adjustment dialog: tone and filter steps on the shown page with a
 // live preview; Save writes the result as a new working copy.
@@ -80,9 +86,12 @@ private slots:
     void on_jiupian_clicked();
 
 private:
+    // A slider step runs on the whole page off the GUI thread; the picture
+    // follows when it is done.
     void runStep(const ImageAdjustment &step);
+    void stepComputed(const ImageAdjustment &step, const cv::Mat &full, const cv::Mat &shown);
+    void stepsBusy(bool busy);
     void showResult(const cv::Mat &mat);
-    void makePreview();
     // Whole-page work runs off the GUI thread with the busy note; the dialog
     // keeps painting and cannot be closed meanwhile.
     void runBusy(const std::function<void()> &work);
@@ -101,13 +110,14 @@ private:
     int m_maxHeight = 0;
     QImage m_curImage;
     cv::Mat m_curMat;
-    // m_step on m_curMat. Left empty by the steps that only recompute the
-    // reduced preview, and then computed when first needed (Save, Binarise,
-    // Deskew).
+    // m_step on m_curMat. Empty while that step is still computing; then
+    // Save, Binarise and Deskew compute it themselves.
     cv::Mat m_dstMat;
     cv::Mat m_previewMat;
     ImageAdjustment m_step;
     WaitingDialog *m_busyNote = nullptr;
+    AdjustmentRunner *m_runner = nullptr;
+    QTimer *m_noteDelay = nullptr;
 };
 
 #endif

@@ -48,46 +48,6 @@ cv::Mat smoothed(const cv::Mat &src, int s)
     return dst;
 }
 
-// Spread along one axis (variance, in pixels squared) of the space weights
-// OpenCV's bilateral filter uses: a Gaussian of sigma on the disc of radius.
-double spaceSpread(int radius, double sigma)
-{
-    double weights = 0.0;
-    double moment = 0.0;
-    for (int i = -radius; i <= radius; ++i)
-        for (int j = -radius; j <= radius; ++j) {
-            if (i * i + j * j > radius * radius)
-                continue;
-            const double w = std::exp(-(i * i + j * j) / (2 * sigma * sigma));
-            weights += w;
-            moment += w * i * i;
-        }
-    return moment / weights;
-}
-
-// The noise step on a picture reduced by scale from the page it is set for.
-// On the page the space weights have radius max(1, s / 2) and sigma
-// max(1, s / 2) (OpenCV raises both to 1). Here they spread over the same
-// part of the page: the same spread, shrunk by scale^2, on a disc shrunk by
-// scale (rounded up, so that the disc can hold that spread). The colour sigma
-// is a tone distance and stays.
-cv::Mat smoothedReduced(const cv::Mat &src, int s, double scale)
-{
-    const int pageRadius = std::max(1, s / 2);
-    const double target = spaceSpread(pageRadius, pageRadius) * scale * scale;
-    const int radius = std::max(1, int(std::ceil(pageRadius * scale)));
-    // The spread grows with sigma; halve the interval until it is matched.
-    double low = 1e-3;
-    double high = 4.0 * radius;
-    for (int i = 0; i < 40; ++i) {
-        const double mid = (low + high) / 2;
-        (spaceSpread(radius, mid) < target ? low : high) = mid;
-    }
-    cv::Mat dst;
-    cv::bilateralFilter(src, dst, 2 * radius + 1, 2.0 * s, (low + high) / 2, cv::BORDER_REFLECT_101);
-    return dst;
-}
-
 cv::Mat resized(const cv::Mat &src, cv::Size size)
 {
     if (src.size() == size)
@@ -127,26 +87,8 @@ cv::Mat reducePage(const cv::Mat &page, cv::Size box)
     return resized(page, cv::Size(std::max(1, int(page.cols * scale)), std::max(1, int(page.rows * scale))));
 }
 
-cv::Mat previewAdjustment(const cv::Mat &page, const cv::Mat &reduced, const ImageAdjustment &step, cv::Mat &full)
+cv::Mat previewAdjustment(const cv::Mat &page, cv::Size box, const ImageAdjustment &step, cv::Mat &full)
 {
-    full.release();
-    switch (step.kind) {
-    case ImageAdjustment::Sharpen:
-    case ImageAdjustment::Blur:
-    {
-        full = applyAdjustment(page, step);
-        const cv::Mat shown = resized(full, reduced.size());
-        return shown.data == full.data ? shown.clone() : shown;
-    }
-    case ImageAdjustment::Bilateral:
-        if (reduced.size() != page.size()) {
-            CV_Assert(!reduced.empty() && reduced.depth() == CV_8U);
-            const double scale = (double(reduced.cols) / page.cols + double(reduced.rows) / page.rows) / 2;
-            return smoothedReduced(reduced, step.value, scale);
-        }
-        break;
-    default:
-        break;
-    }
-    return applyAdjustment(reduced, step);
+    full = applyAdjustment(page, step);
+    return reducePage(full, box);
 }

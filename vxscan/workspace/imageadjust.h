@@ -3,9 +3,7 @@
 
 #include <opencv2/core.hpp>
 
-// One tone or filter step of the adjustment dialog. The dialog runs it on a
-// reduced picture while the user moves a slider and on the page itself when
-// the result is saved, so both come from the same code.
+// One tone or filter step of the adjustment dialog.
 struct ImageAdjustment
 {
     enum Kind {
@@ -26,18 +24,14 @@ struct ImageAdjustment
 // source or one that is not 8 bits per channel.
 cv::Mat applyAdjustment(const cv::Mat &src, const ImageAdjustment &step);
 
-// The page reduced to fit into box (never enlarged): the picture a slider
-// works on. The page itself when it fits.
+// The page reduced to fit into box (never enlarged): the picture the dialog
+// shows. The page itself when it fits.
 cv::Mat reducePage(const cv::Mat &page, cv::Size box);
 
-// What the dialog shows for step: the page's result as reducePage would
-// reduce it, given reduced = reducePage(page, ...). Sharpen and blur have
-// small filters, cheap on the whole page, so they run there; their result
-// comes back in full (else full is released) and the picture is exactly the
-// reduction of what Save writes. Noise removal is too slow on the whole page:
-// it runs on reduced with its radius and space sigma shrunk by the
-// reduction, as they are measured in page pixels. The tone steps act pixel by
-// pixel and run on reduced.
-cv::Mat previewAdjustment(const cv::Mat &page, const cv::Mat &reduced, const ImageAdjustment &step, cv::Mat &full);
+// What the dialog shows for step: the page's result (returned in full, what
+// Save writes) reduced into box. Tone steps are not linear, so they too run
+// on the whole page: reduced first, a thin rule can fade where the page keeps
+// it.
+cv::Mat previewAdjustment(const cv::Mat &page, cv::Size box, const ImageAdjustment &step, cv::Mat &full);
 
 #endif

@@ -2,6 +2,7 @@
 
 #include "ui_imagemagick.h"
 
+#include <QMessageBox>
 #include <QPainter>
 
 imagemagick::imagemagick(QWidget *parent)
@@ -21,7 +22,7 @@ imagemagick::~imagemagick()
     delete ui;
 }
 
-void imagemagick::setImage(const char *filename)
+bool imagemagick::setImage(const char *filename)
 {
     m_draw_area = m_width_max - 40;
     m_sourceImage.load(QString::fromLocal8Bit(filename));
@@ -47,6 +48,19 @@ void imagemagick::setImage(const char *filename)
     ui->label->setGeometry((m_width_max - m_image_width) / 2, (m_width_max - m_image_height) / 2 + 20,
                            m_image_width, m_image_height);
     ui->label->setStyleSheet(QStringLiteral("border:1px solid red;"));
+    if (m_sourceImage.isNull()) {
+        QMessageBox::information(parentWidget() ? parentWidget() : this, QStringLiteral("提示"),
+                                 QStringLiteral("无法读取图像文件"));
+        return false;
+    }
+    return true;
+}
+
+void imagemagick::setVisible(bool visible)
+{
+    if (visible && m_sourceImage.isNull())
+        return;
+    QMainWindow::setVisible(visible);
 }
 
 void imagemagick::setrotate(int rotate)

@@ -21,9 +21,14 @@ public:
     explicit imagemagick(QWidget *parent = nullptr);
     ~imagemagick() override;
 
-    void setImage(const char *filename);
+    // False, after telling the user, when the file gives no picture; the
+    // window must then not be shown.
+    bool setImage(const char *filename);
     void setrotate(int rotate);
     int getrotate();
+
+    // Without a page there is nothing to straighten: the window stays hidden.
+    void setVisible(bool visible) override;
 
 signals:
     void mimagemagick(int angle);

@@ -35,12 +35,81 @@ bool largestBox(const Contours &contours, cv::RotatedRect &best)
     return bestArea >= 0.0f;
 }
 
+// Turns image so that box stands upright (a box past 45 degrees is taken
+// on its other side) and gives the box's rectangle in the turned image,
+// clipped to it.
+cv::Rect straightened(const cv::Mat &image, const cv::RotatedRect &box, cv::Mat &turned)
+{
+    float angle = box.angle;
+    int width, height;
+    if (std::fabs(angle) > 45.0f) {
+        height = int(box.size.width);
+        width = int(box.size.height);
+        angle += 90.0f;
+    } else {
+        height = int(box.size.height);
+        width = int(box.size.width);
+    }
+    const int x = std::max(0, int(box.center.x - width / 2));
+    const int y = std::max(0, int(box.center.y - height / 2));
+    std::printf("x %d, y %d, width %d, height %d\n", x, y, width, height);
+
+    std::printf("=>计算旋转 \n ");
+    const cv::Mat turn = cv::getRotationMatrix2D(box.center, angle, 1.0);
+    std::printf("=>仿射变换 \n ");
+    cv::warpAffine(image, turned, turn, image.size(), cv::INTER_LINEAR, cv::BORDER_CONSTANT, cv::Scalar::all(0));
+    std::printf("仿射变换 \n ");
+
+    return cv::Rect(x, y, width, height) & cv::Rect(0, 0, turned.cols, turned.rows);
+}
+
+// The buffer as an 8-bit three-channel image (blue-green-red for 24 bits),
+// copied. Empty when the geometry does not fit the buffer.
+cv::Mat colourFromBuffer(unsigned char *src, int width, int height, int byteline, int bpp)
+{
+    const int rowBytes = bpp == 24 ? width * 3 : bpp == 8 ? width : (width + 7) / 8;
+    if (!src || width <= 0 || height <= 0 || byteline < rowBytes)
+        return cv::Mat();
+    cv::Mat colour;
+    if (bpp == 24) {
+        colour = cv::Mat(height, width, CV_8UC3, src, size_t(byteline)).clone();
+    } else if (bpp == 8) {
+        cv::cvtColor(cv::Mat(height, width, CV_8UC1, src, size_t(byteline)), colour, cv::COLOR_GRAY2BGR);
+    } else {
+        // A set bit is black.
+        colour.create(height, width, CV_8UC3);
+        for (int y = 0; y < height; ++y) {
+            const unsigned char *row = src + size_t(byteline) * y;
+            cv::Vec3b *out = colour.ptr<cv::Vec3b>(y);
+            for (int x = 0; x < width; ++x)
+                out[x] = cv::Vec3b::all((row[x / 8] & (0x80 >> (x % 8))) ? 0 : 255);
+        }
+    }
+    return colour;
+}
+
+// The darkest channel of image as one grey channel.
+cv::Mat lowestGrey(const cv::Mat &image)
+{
+    cv::Mat lowest(image.size(), CV_8UC3);
+    togray(image, lowest);
+    cv::Mat grey;
+    cv::cvtColor(lowest, grey, cv::COLOR_BGR2GRAY);
+    return grey;
+}
+
 } // namespace
 
 cv::RotatedRect normalisedBox(cv::RotatedRect box)
 {
-    if (box.angle > 0) {
+    // A quarter turn is the same box with its sides swapped; an upright box
+    // (OpenCV 4.5 and later: 90) ends at -90, its width on the vertical side.
+    while (box.angle >= 0.0f) {
         box.angle -= 90.0f;
+        std::swap(box.size.width, box.size.height);
+    }
+    while (box.angle < -90.0f) {
+        box.angle += 90.0f;
         std::swap(box.size.width, box.size.height);
     }
     return box;
@@ -94,28 +163,8 @@ int FindROI_1(cv::Mat srcImg, cv::Mat &srcImg1, unsigned char **pdst, cv::Rect &
     if (box.size.width * box.size.height < 1000.0f)
         return -1;
 
-    float angle = box.angle;
-    int width, height;
-    if (std::fabs(angle) > 45.0f) {
-        height = int(box.size.width);
-        width = int(box.size.height);
-        angle += 90.0f;
-    } else {
-        height = int(box.size.height);
-        width = int(box.size.width);
-    }
-    const int x = std::max(0, int(box.center.x - width / 2));
-    const int y = std::max(0, int(box.center.y - height / 2));
-    std::printf("x %d, y %d, width %d, height %d\n", x, y, width, height);
-
-    std::printf("=>计算旋转 \n ");
-    const cv::Mat turn = cv::getRotationMatrix2D(box.center, angle, 1.0);
-    std::printf("=>仿射变换 \n ");
     cv::Mat turned;
-    cv::warpAffine(srcImg, turned, turn, srcImg.size(), cv::INTER_LINEAR, cv::BORDER_CONSTANT, cv::Scalar::all(0));
-    std::printf("仿射变换 \n ");
-
-    const cv::Rect crop = cv::Rect(x, y, width, height) & cv::Rect(0, 0, turned.cols, turned.rows);
+    const cv::Rect crop = straightened(srcImg, box, turned);
     if (crop.empty())
         return -1;
     MatToByte(turned, pdst, crop, geometry);
@@ -174,6 +223,62 @@ int autoCut(cv::Mat &src, cv::Mat &dst, int type)
     if (best.area() <= 999)
         return -1;
     dst = src(best);
+    return 0;
+}
+
+int autoCropDeskew(unsigned char *src, unsigned char **pdst, int width, int height, int byteline, int bpp,
+                   SANE_Parameters *geometry)
+{
+    const cv::Mat image = colourFromBuffer(src, width, height, byteline, bpp);
+    if (image.empty())
+        return -1;
+    cv::Mat mask = lowestGrey(image);
+    std::printf("to gray end\n");
+    cv::threshold(mask, mask, 128, 255, cv::THRESH_BINARY);
+    std::printf("threshold end\n");
+    cv::Rect rec;
+    if (FindROI_1(image, mask, pdst, rec, geometry) == -1 && FindROI_2(image, mask, pdst, rec, geometry) == -1)
+        return -1;
+    std::printf("111111111111111111111\n");
+    return 0;
+}
+
+int multiImageCrop(unsigned char *src, unsigned char ***pdst, int width, int height, int byteline, int bpp,
+                   std::vector<cv::Rect> &regions, SANE_Parameters *geometry)
+{
+    qDebug() << "mtimgcrop1";
+    const cv::Mat image = colourFromBuffer(src, width, height, byteline, bpp);
+    if (image.empty())
+        return -1;
+    cv::Mat mask = lowestGrey(image);
+    cv::bitwise_not(mask, mask);
+    cv::threshold(mask, mask, 128, 255, cv::THRESH_BINARY);
+    Contours contours;
+    cv::findContours(mask, contours, cv::RETR_EXTERNAL, cv::CHAIN_APPROX_NONE);
+    std::printf("contours.size() %d\n", int(contours.size()));
+
+    std::vector<cv::RotatedRect> boxes;
+    for (const auto &contour : contours) {
+        const cv::RotatedRect box = normalisedBox(cv::minAreaRect(contour));
+        if (box.size.width * box.size.height >= 1000.0f)
+            boxes.push_back(box);
+    }
+    if (boxes.empty()) {
+        std::printf("\n 0 个区域");
+        return -1;
+    }
+
+    auto *buffers = new unsigned char *[boxes.size()];
+    std::vector<cv::Rect> crops;
+    for (size_t i = 0; i < boxes.size(); ++i) {
+        traceBox(boxes[i]);
+        cv::Mat turned;
+        const cv::Rect crop = straightened(image, boxes[i], turned);
+        MatToByte(turned, &buffers[i], crop, geometry);
+        crops.push_back(crop);
+    }
+    *pdst = buffers;
+    regions = crops;
     return 0;
 }
 

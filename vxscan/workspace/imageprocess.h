@@ -5,6 +5,8 @@
 
 #include <opencv2/core.hpp>
 
+#include <vector>
+
 // Routines on OpenCV matrices and raw page buffers. The int routines return 0
 // on success and -1 on failure. Buffers handed out through pdst are allocated
 // with new[]; the caller releases them with delete[].
@@ -34,6 +36,21 @@ int FindROI_2(cv::Mat srcImg, cv::Mat &binImg, unsigned char **pdst, cv::Rect &r
 // Crops src to its largest bright region; type 16 (CV_8UC3) for colour.
 int autoCut(cv::Mat &src, cv::Mat &dst, int type);
 
+// Straightens and crops the page in the buffer (bpp 24 blue-green-red, 8
+// grey, else 1 bit with set bits black, byteline bytes a row) to its largest
+// dark region, or failing that crops it to its last large light one. The
+// crop is three-channel; its size goes to geometry.
+int autoCropDeskew(unsigned char *src, unsigned char **pdst, int width, int height, int byteline, int bpp,
+                   SANE_Parameters *geometry = &params);
+
+// Straightens and crops every dark region of at least 1000 pixels of the
+// page in the buffer (read as by autoCropDeskew). pdst receives an array of
+// one three-channel buffer per region, regions their rectangles in their
+// turned images, in the same order; its size is the number of buffers.
+// geometry describes the last one. On failure nothing is handed over.
+int multiImageCrop(unsigned char *src, unsigned char ***pdst, int width, int height, int byteline, int bpp,
+                   std::vector<cv::Rect> &regions, SANE_Parameters *geometry = &params);
+
 // 0 when the largest region is within 10 % of the expected size (or there is
 // no region to speak of), -1 otherwise.
 int autoLengthDetection(unsigned char *src, int width, int height, int byteline, int bpp, int length_detection,
@@ -44,7 +61,8 @@ int autoLengthDetection(unsigned char *src, int width, int height, int byteline,
 void SaveImageFileAsPnm(const char *filename, int width, int height, int bpp, unsigned char *data, int totalsize);
 
 // A minAreaRect box with its angle in [-90, 0): the range the routines above
-// reason in. OpenCV 4.5 and later report (0, 90].
+// reason in (OpenCV 4.5 and later report (0, 90]). An upright box is -90,
+// its width the vertical side.
 cv::RotatedRect normalisedBox(cv::RotatedRect box);
 
 #endif

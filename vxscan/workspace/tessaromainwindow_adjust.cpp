@@ -73,7 +73,9 @@ void TessaroMainwindow::on_correct_triggered()
         return;
     ui->action_2->setChecked(false);
     on_action_2_toggled(false);
-    mImgmagick->setImage(QFile::encodeName(itemname).constData());
+    // An unreadable page is refused with a notice; the window stays closed.
+    if (!mImgmagick->setImage(QFile::encodeName(itemname).constData()))
+        return;
     mImgmagick->setrotate(0);
     mImgmagick->show();
 }

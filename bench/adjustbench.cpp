@@ -1,0 +1,149 @@
+// Step times of the image adjustment dialog on an A4 page at 300 dpi (and,
+// with "large", on a 10000 x 14000 page): how long the GUI thread is held
+// at a time while a page opens or a slider step computes, and how long until
+// the step's picture shows. Not a test: it prints figures.
+//
+//   vxadjustbench [runs] [large]     runs per figure, default 5
+#include "advanceimageprocessing.h"
+
+#include <QAbstractSlider>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTextStream>
+#include <QTimer>
+
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+QTextStream out(stdout);
+
+// A scan-like page: text lines on grainy paper.
+cv::Mat scanLike(int width, int height)
+{
+    cv::Mat page(height, width, CV_8UC3, cv::Scalar(235, 240, 245));
+    cv::RNG rng(7);
+    for (int y = 60; y < height - 40; y += 40)
+        for (int x = 40; x < width - 60; x += 24)
+            cv::putText(page, std::string(1, char('a' + rng.uniform(0, 26))), cv::Point(x, y),
+                        cv::FONT_HERSHEY_SIMPLEX, 1.0, cv::Scalar(30, 25, 20), 2, cv::LINE_AA);
+    cv::Mat grain(page.size(), CV_8UC3);
+    cv::randu(grain, 0, 12);
+    page -= grain;
+    return page;
+}
+
+struct Figures
+{
+    std::vector<double> block; // longest hold of the GUI thread, ms
+    std::vector<double> shown; // until the picture is there, ms
+};
+
+QString spread(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    const auto f = [](double x) { return QString::number(x, 'f', x < 100 ? 1 : 0); };
+    return f(v.front()) + " / " + f(v[v.size() / 2]) + " / " + f(v.back());
+}
+
+// Runs act with a heartbeat on the GUI thread and waits until the dialog has
+// no step left; records the longest gap between heartbeats.
+void measure(AdvanceImageProcessing &dialog, const std::function<void()> &act, Figures &figures)
+{
+    QObject *runner = dialog.findChild<QObject *>("adjustmentRunner");
+    QElapsedTimer clock;
+    clock.start();
+    qint64 last = 0;
+    qint64 worst = 0;
+    QTimer beat;
+    beat.setInterval(0);
+    QObject::connect(&beat, &QTimer::timeout, [&] {
+        const qint64 now = clock.nsecsElapsed();
+        worst = std::max(worst, now - last);
+        last = now;
+    });
+    beat.start();
+    last = clock.nsecsElapsed();
+    act();
+    while (runner && runner->property("busy").toBool())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    const qint64 done = clock.nsecsElapsed();
+    // The repaint that follows belongs to the step.
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
+    worst = std::max(worst, clock.nsecsElapsed() - last);
+    figures.block.push_back(worst / 1e6);
+    figures.shown.push_back(done / 1e6);
+}
+
+void runPage(int width, int height, int runs)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("page.jpg");
+    cv::imwrite(QFile::encodeName(path).toStdString(), scanLike(width, height));
+
+    AdvanceImageProcessing dialog;
+    out << "== adjustment dialog: " << width << " x " << height << " page, " << runs
+        << " runs, ms as min / median / max ==\n";
+    out << "step: longest hold of the GUI thread; until the picture shows\n";
+    out.flush();
+
+    Figures open;
+    for (int i = 0; i < runs; ++i) {
+        dialog.close();
+        dialog.setTabEnable(SHARPENING);
+        measure(dialog, [&] { dialog.setCurImage(path); }, open);
+        dialog.show();
+    }
+    out << "open the page: " << spread(open.block) << "; " << spread(open.shown) << "\n";
+    out.flush();
+
+    struct Step {
+        const char *name;
+        int tab;
+        const char *slider;
+        int values[2];
+    };
+    const Step steps[] = {{"contrast 20 / 40", BANDC, "contrast_slider", {20, 40}},
+                          {"gamma 0.5 / 1.5", GAMMA, "gamma_slider", {50, 150}},
+                          {"sharpen 5 / 4", SHARPENING, "sharpen_slider", {5, 4}},
+                          {"blur -5 / -4", SHARPENING, "sharpen_slider", {-5, -4}},
+                          {"noise 5 / 6", HOTPIXEL, "hotpixel_slider", {5, 6}},
+                          {"noise 20 / 19", HOTPIXEL, "hotpixel_slider", {20, 19}}};
+    for (const Step &step : steps) {
+        dialog.setTabEnable(step.tab);
+        auto *slider = dialog.findChild<QAbstractSlider *>(step.slider);
+        Figures figures;
+        for (int i = 0; i < runs; ++i)
+            measure(dialog, [&] { slider->setValue(step.values[i % 2]); }, figures);
+        measure(dialog, [&] { slider->setValue(step.tab == GAMMA ? 100 : 0); }, figures);
+        figures.block.pop_back();
+        figures.shown.pop_back();
+        out << step.name << ": " << spread(figures.block) << "; " << spread(figures.shown) << "\n";
+        out.flush();
+    }
+    dialog.close();
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    const int runs = std::max(1, args.size() > 1 ? args.at(1).toInt() : 5);
+    runPage(2480, 3508, runs);
+    if (args.contains(QStringLiteral("large")))
+        runPage(10000, 14000, runs);
+    return 0;
+}
