@@ -39,6 +39,11 @@ private:
     int m_rc = SQLITE_ERROR;
 };
 
+bool isBusy(int rc)
+{
+    return (rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED;
+}
+
 QString columnText(sqlite3_stmt *stmt, int col)
 {
     const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(stmt, col));
@@ -86,6 +91,7 @@ bool PageCatalogue::open()
     // Without a home folder there is no catalogue of this user to open.
     if (FixedFolders::home().isEmpty()) {
         m_error = QStringLiteral("HOME is not set");
+        m_busy = false;
         return false;
     }
     const QByteArray file = QFile::encodeName(filePath());
@@ -109,6 +115,7 @@ void PageCatalogue::close()
 void PageCatalogue::noteError()
 {
     m_error = m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QStringLiteral("out of memory");
+    m_busy = m_db && isBusy(sqlite3_errcode(m_db));
 }
 
 bool PageCatalogue::exec(const char *sql)
@@ -119,6 +126,7 @@ bool PageCatalogue::exec(const char *sql)
     const int rc = sqlite3_exec(m_db, sql, nullptr, nullptr, &message);
     if (rc != SQLITE_OK) {
         m_error = QString::fromUtf8(message ? message : sqlite3_errstr(rc));
+        m_busy = isBusy(rc);
         sqlite3_free(message);
         return false;
     }
@@ -219,6 +227,7 @@ bool PageCatalogue::pageById(int id, CatalogueRow *row)
         return false;
     if (rows.isEmpty()) {
         m_error = QStringLiteral("no page with id %1").arg(id);
+        m_busy = false;
         return false;
     }
     *row = rows.first();

@@ -47,6 +47,8 @@ public:
     bool rebuild(const QList<CatalogueRow> &rows);
 
     QString lastError() const { return m_error; }
+    // The last failure met the lock of another connection.
+    bool busy() const { return m_busy; }
 
 private:
     bool exec(const char *sql);
@@ -55,6 +57,7 @@ private:
 
     sqlite3 *m_db = nullptr;
     QString m_error;
+    bool m_busy = false;
 };
 
 #endif
