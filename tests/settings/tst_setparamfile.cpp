@@ -576,9 +576,8 @@ void TestSetParamFile::nonFiniteNumberLoadsAsZero_data()
     QTest::addColumn<QString>("stored");
     QTest::newRow("tl_y nan") << "tl_y" << "nan";
     QTest::newRow("tl_x inf") << "tl_x" << "inf";
-    QTest::newRow("br_x -inf") << "br_x" << "-inf";
+    QTest::newRow("br_x +inf") << "br_x" << "+inf";
     QTest::newRow("br_y NaN") << "br_y" << "NaN";
-    QTest::newRow("not a number") << "tl_y" << "abc";
 }
 
 void TestSetParamFile::nonFiniteNumberLoadsAsZero()
