@@ -16,6 +16,7 @@
 
 #include <sane/sane.h>
 #include <semaphore.h>
+#include <sqlite3.h>
 
 #include <atomic>
 #include <functional>
@@ -196,6 +197,8 @@ private slots:
     void jobStartGuards();
     void flatbedAndTestBackend();
     void multiStreamAndJobPdf();
+    void emptyReads();
+    void namedStages();
 };
 
 void TestScanThread::feederJob()
@@ -543,6 +546,20 @@ void TestScanThread::jobStartGuards()
         QVERIFY(t.isIdle());
         qputenv("HOME", home);
 
+        // A catalogue another program holds: the notice says so.
+        QVERIFY(PageCatalogue::ensureFolder());
+        {
+            PageCatalogue c;
+            QVERIFY(c.open() && c.createTable());
+        }
+        sqlite3 *db = nullptr;
+        QCOMPARE(sqlite3_open(QFile::encodeName(PageCatalogue::filePath()).constData(), &db), SQLITE_OK);
+        QCOMPARE(sqlite3_exec(db, "BEGIN EXCLUSIVE;", nullptr, nullptr, nullptr), SQLITE_OK);
+        QVERIFY(runJob(t));
+        sqlite3_close(db);
+        QCOMPARE(rec.take(), QStringList{"catalogue_failed:扫描记录文件正被其他程序占用：" + PageCatalogue::filePath()
+                                         + "\n请稍后重试"});
+
         // A cancel request before the first page: no page, no countdown.
         m_file_path = sandbox.home() + "/out";
         cancel_scan = true;
@@ -680,4 +697,126 @@ void TestScanThread::multiStreamAndJobPdf()
     }
     sane_close(device);
     sane_exit();
+}
+
+// A backend that answers GOOD with no bytes has not got the data yet: the
+// page goes on until EOF. One that never delivers ends the job as an
+// input/output error once the read wait is over.
+void TestScanThread::emptyReads()
+{
+    SaneSandbox sandbox({"fakescan"}, "feeder 3\n" + kSmallColour
+                                          + "empty_reads 1 500 3\n"    // within the page
+                                            "empty_reads 2 1200 2\n"   // after the last byte, before EOF
+                                            "empty_reads 3 0 1\n");    // before the first byte
+    sane_init(nullptr, nullptr);
+    QVERIFY(openDocscan());
+    m_file_path = sandbox.home() + "/out";
+    {
+        Consumer consumer;
+        CScanThread t;
+        Recorder rec(&t);
+        t.start();
+        QVERIFY(runJob(t));
+        QCOMPARE(rec.take(), (QStringList{"progress:true", "scanProgress:1,1", "scanNum:1", "scanProgress:2,1",
+                                          "scanNum:2", "scanProgress:3,1", "scanNum:3", "progress:false",
+                                          "delayScan:false"}));
+        QCOMPARE(sandbox.calls().filter("read_empty").size(), 3);
+
+        // The same pages read straight from the scanner: pages are numbered
+        // from the open.
+        sane_close(device);
+        QVERIFY(openDocscan());
+        const QList<Page> pages = consumer.pages();
+        QCOMPARE(pages.size(), 3);
+        for (const Page &page : pages) {
+            QCOMPARE(sane_start(device), SANE_STATUS_GOOD);
+            QByteArray scan;
+            SANE_Int len = 0;
+            QByteArray chunk(4096, '\0');
+            while (sane_read(device, reinterpret_cast<SANE_Byte *>(chunk.data()), chunk.size(), &len)
+                   == SANE_STATUS_GOOD)
+                scan.append(chunk.constData(), len);
+            QCOMPARE(scan.size(), 1200);
+            QVERIFY(scan.mid(500).count(char(0xFF)) < 700); // more than a white tail
+            QVERIFY(page.bytes == scan);
+        }
+        sane_cancel(device);
+    }
+    sane_close(device);
+    sane_exit();
+
+    // Nothing more after 500 bytes.
+    SaneSandbox stalled({"fakescan"}, "feeder 3\n" + kSmallColour + "empty_reads 1 500\n");
+    sane_init(nullptr, nullptr);
+    QVERIFY(openDocscan());
+    m_file_path = stalled.home() + "/out";
+    {
+        Consumer consumer;
+        CScanThread t;
+        t.setReadWait(300);
+        Recorder rec(&t);
+        t.start();
+        QVERIFY(runJob(t));
+        QCOMPARE(rec.take(), (QStringList{"progress:true", "scanProgress:1,1", "progress:false", "io_error",
+                                          "delayScan:false"}));
+        QVERIFY(consumer.pages().isEmpty());
+        // As for any input/output error, the next job start reopens.
+        QVERIFY(device == nullptr);
+        QCOMPARE(stalled.calls().last(), QStringLiteral("close"));
+    }
+    sane_exit();
+}
+
+// The acquisition thread's optional stages, called by their names.
+void TestScanThread::namedStages()
+{
+    SaneSandbox sandbox({});
+    CScanThread t;
+    Recorder rec(&t);
+
+    // A grey-looking colour page becomes black and white; the scanned
+    // buffer stays the caller's.
+    params = SANE_Parameters{SANE_FRAME_RGB, SANE_TRUE, 48, 16, 2, 8};
+    QByteArray grey(96, char(150));
+    auto *scanned = reinterpret_cast<unsigned char *>(grey.data());
+    unsigned char *bw = t.ColorDetection(scanned, 2);
+    QVERIFY(bw != scanned);
+    QCOMPARE(params.depth, 1);
+    QCOMPARE(params.bytes_per_line, 3);
+    QCOMPARE(QByteArray(reinterpret_cast<const char *>(bw), 6), QByteArray::fromHex("ffff00ffff00"));
+    std::free(bw);
+
+    // A colour one stays as it is; multi-stream then gives grey, black and
+    // white, and nothing more.
+    params = SANE_Parameters{SANE_FRAME_RGB, SANE_TRUE, 48, 16, 2, 8};
+    QByteArray colour(96, char(0));
+    for (int k = 0; k < 96; k += 3)
+        colour[k] = char(200);
+    scanned = reinterpret_cast<unsigned char *>(colour.data());
+    QCOMPARE(t.ColorDetection(scanned, 2), scanned);
+    unsigned char *grey8 = t.get_MultiStream(scanned);
+    QVERIFY(grey8);
+    QCOMPARE(params.depth, 8);
+    unsigned char *bw1 = t.get_MultiStream(grey8);
+    QVERIFY(bw1);
+    QCOMPARE(params.depth, 1);
+    QCOMPARE(t.get_MultiStream(bw1), nullptr);
+    std::free(grey8);
+    std::free(bw1);
+
+    // The job PDF of the rows after the given one.
+    const QString folder = sandbox.home() + "/out";
+    QVERIFY(QDir().mkpath(folder));
+    QVERIFY(PageCatalogue::ensureFolder());
+    PageCatalogue c;
+    QVERIFY(c.open() && c.createTable());
+    QVERIFY(c.insertPage("/old", "/old/1.jpg", "jpg", 300));
+    for (int n = 1; n <= 2; ++n) {
+        const QString file = QStringLiteral("%1/page%2.jpg").arg(folder).arg(n);
+        QVERIFY(PageFixtures::writeJpeg(file, 40, 10, true, 300));
+        QVERIFY(c.insertPage(folder, file, "jpg", 300));
+    }
+    t.SaveImageFileAsPdf(c, 1, folder);
+    QCOMPARE(rec.take(), (QStringList{"convert_index:1", "convert_index:2"}));
+    QCOMPARE(QDir(folder).entryList({"*.pdf"}).size(), 1);
 }

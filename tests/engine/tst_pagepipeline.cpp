@@ -11,13 +11,16 @@
 #include "scanstate.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QImageReader>
 #include <QMutex>
+#include <QTimer>
 #include <QtTest>
 
 #include <sane/sane.h>
 #include <semaphore.h>
+#include <sqlite3.h>
 
 #include <atomic>
 #include <memory>
@@ -212,6 +215,31 @@ private:
     Frame m_frame;
 };
 
+// Another program's hold on the catalogue, taken once the job has read
+// its last id, as a user's second program would catch it at the job start.
+class CatalogueHold
+{
+public:
+    explicit CatalogueHold(CScanThread *scanner)
+    {
+        sqlite3_open(QFile::encodeName(PageCatalogue::filePath()).constData(), &m_db);
+        QObject::connect(
+            scanner, &CScanThread::test_progress, scanner,
+            [this](bool started) {
+                if (started && !m_taken)
+                    m_taken = sqlite3_exec(m_db, "BEGIN EXCLUSIVE;", nullptr, nullptr, nullptr) == SQLITE_OK;
+            },
+            Qt::DirectConnection);
+    }
+    ~CatalogueHold() { sqlite3_close(m_db); }
+    bool taken() const { return m_taken; }
+    void release() { sqlite3_exec(m_db, "ROLLBACK;", nullptr, nullptr, nullptr); }
+
+private:
+    sqlite3 *m_db = nullptr;
+    std::atomic<bool> m_taken{false};
+};
+
 // Mean absolute difference of a decoded colour page from a scanned one,
 // over every fourth pixel of every fourth row.
 double distance(const QImage &image, const QByteArray &scan, const SANE_Parameters &p)
@@ -240,6 +268,8 @@ private slots:
     void failedPageLeavesNoTrace();
     void memoryBoundAt600Dpi_data();
     void memoryBoundAt600Dpi();
+    void catalogueHeldAtJobStart();
+    void catalogueStaysHeld();
 };
 
 void TestPagePipeline::pagesMatchTheirScans_data()
@@ -414,6 +444,52 @@ void TestPagePipeline::memoryBoundAt600Dpi()
     for (const Announced &a : rig.announced)
         QCOMPARE(QImageReader(a.file).size(), QSize(4961, 7016));
     PageHandOff::setBudget(0);
+}
+
+void TestPagePipeline::catalogueHeldAtJobStart()
+{
+    Rig rig(QStringLiteral("feeder 5\n"), Frame(), PLX_IMAGE_FORMAT_JPG, 2);
+    PageCatalogue::ensureFolder();
+    CatalogueHold hold(&rig.scanner);
+    // Longer than the catalogue's ordinary wait; every page, the first
+    // included, outlasts it.
+    QObject::connect(&rig.scanner, &CScanThread::test_progress, &rig, [&hold](bool started) {
+        if (started)
+            QTimer::singleShot(6000, [&hold] { hold.release(); });
+    });
+    QVERIFY(rig.runJob());
+    QVERIFY(hold.taken());
+    QVERIFY2(rig.failures.isEmpty(), qPrintable(rig.failures.join('\n')));
+    rig.checkConsistent(5);
+    for (int k = 0; k < 5; ++k)
+        QCOMPARE(QFileInfo(rig.announced[k].file).fileName(), QStringLiteral("IMAGE-%1.jpg").arg(k + 1, 4, 10, QChar('0')));
+}
+
+void TestPagePipeline::catalogueStaysHeld()
+{
+    Rig rig(QStringLiteral("feeder 3\n"), Frame(), PLX_IMAGE_FORMAT_JPG, 2);
+    rig.writer.setCatalogueWait(300);
+    PageCatalogue::ensureFolder();
+    CatalogueHold hold(&rig.scanner);
+    QElapsedTimer clock;
+    clock.start();
+    QVERIFY(rig.runJob());
+    // Each page gives up after the writer's wait, the first one too (the
+    // catalogue's ordinary wait alone is 5 s).
+    QVERIFY2(clock.elapsed() < 4500, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY(hold.taken());
+    hold.release();
+
+    // The pages stay on disk under the numbers of their places in the job.
+    QVERIFY(rig.announced.isEmpty());
+    QVERIFY(rig.rows().isEmpty());
+    QStringList expected;
+    for (int k = 1; k <= 3; ++k)
+        expected << rig.outDir() + QStringLiteral("/IMAGE-%1.jpg").arg(k, 4, 10, QChar('0'));
+    QCOMPARE(rig.filesOnDisk(), expected);
+    QCOMPARE(rig.failures.size(), 3);
+    for (int k = 0; k < 3; ++k)
+        QCOMPARE(rig.failures[k], QStringLiteral("扫描件已保存，但未能加入图片列表：") + expected[k]);
 }
 
 QTEST_MAIN(TestPagePipeline)

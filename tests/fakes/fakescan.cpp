@@ -277,6 +277,13 @@ struct ReadRule {
     long long used;
 };
 
+// GOOD with no bytes, as a non-blocking backend answers while it waits.
+struct EmptyRule {
+    int k;
+    long long after;
+    long long count;  // < 0: every read from then on (the page never ends)
+};
+
 struct FrameSpec {
     bool hasFormat = false, hasDepth = false, hasPpl = false, hasLines = false, hasBpl = false,
          hasLast = false, hasDeliver = false, hasChunk = false;
@@ -298,6 +305,7 @@ struct Scenario {
     std::string flatbed = "Flatbed";
     std::vector<StartRule> startRules;
     std::vector<ReadRule> readRules;
+    std::vector<EmptyRule> emptyRules;
     FrameSpec frame;
     std::string logPath;
 };
@@ -610,6 +618,14 @@ void parseScenario(const std::string &text, const std::string &where, Scenario *
                 continue;
             }
             sc->readRules.push_back(ReadRule{int(n), after < 0 ? 0 : after, st, w.size() == 4 ? m : -1, 0});
+        } else if (kw == "empty_reads") {
+            long long after = 0;
+            if (w.size() < 2 || w.size() > 3 || !parseInt(w[0], &n) || !parseInt(w[1], &after) ||
+                (w.size() == 3 && (!parseInt(w[2], &m) || m < 0))) {
+                warn(where, lineNo, "empty_reads <k> <after_bytes> [count]");
+                continue;
+            }
+            sc->emptyRules.push_back(EmptyRule{int(n), after < 0 ? 0 : after, w.size() == 3 ? m : -1});
         } else if (kw == "frame") {
             if (!parseFrame(rest, &sc->frame, &err)) { warn(where, lineNo, err); continue; }
         } else if (kw == "log") {
@@ -652,6 +668,7 @@ struct Handle {
     int chunk = 0;
     int sheetK = 0;
     std::vector<char> fired;  // per read rule, fired during this sheet
+    std::vector<long long> emptied;  // per empty-read rule, empty reads given during this sheet
     Layout lay;
     std::vector<unsigned char> row;
     long long rowIdx = -1;
@@ -1455,6 +1472,7 @@ FAKESCAN_EXPORT SANE_Status sane_fakescan_open(SANE_String_Const name, SANE_Hand
             h->values.resize(g->sc.options.size() + 1);
             for (size_t i = 0; i < g->sc.options.size(); ++i) h->values[i + 1] = g->sc.options[i].defval;
             h->fired.assign(g->sc.readRules.size(), 0);
+            h->emptied.assign(g->sc.emptyRules.size(), 0);
             g->handles.push_back(h);
             *handle = h;
         } catch (const std::bad_alloc &) {
@@ -1553,6 +1571,7 @@ FAKESCAN_EXPORT SANE_Status sane_fakescan_start(SANE_Handle handle)
         h->delivered = 0;
         h->chunk = d.chunk;
         std::fill(h->fired.begin(), h->fired.end(), 0);
+        std::fill(h->emptied.begin(), h->emptied.end(), 0);
         makeLayout(h, d);
         h->row.assign(size_t(d.p.bytes_per_line > 0 ? d.p.bytes_per_line : 0), 0);
         h->rowIdx = -1;
@@ -1577,6 +1596,15 @@ FAKESCAN_EXPORT SANE_Status sane_fakescan_read(SANE_Handle handle, SANE_Byte *da
     if (h->state != PageState::Scanning) return SANE_STATUS_INVAL;
 
     long long limit = h->total - h->delivered;
+    for (size_t i = 0; i < g->sc.emptyRules.size(); ++i) {
+        const EmptyRule &r = g->sc.emptyRules[i];
+        if (r.k != h->sheetK || r.after > h->total || (r.count >= 0 && h->emptied[i] >= r.count)) continue;
+        if (h->delivered >= r.after) {
+            if (h->emptied[i]++ == 0) logLine("read_empty");
+            return SANE_STATUS_GOOD;
+        }
+        limit = std::min(limit, r.after - h->delivered);
+    }
     for (size_t i = 0; i < g->sc.readRules.size(); ++i) {
         ReadRule &r = g->sc.readRules[i];
         if (r.k != h->sheetK || h->fired[i] || (r.times >= 0 && r.used >= r.times)) continue;

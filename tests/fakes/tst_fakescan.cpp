@@ -203,6 +203,8 @@ private slots:
     void startSequence();
     void readStatus_data();
     void readStatus();
+    void emptyReads_data();
+    void emptyReads();
     void frames_data();
     void frames();
     void cancelAndCallLog();
@@ -613,6 +615,52 @@ void TestFakescan::readStatus()
     QCOMPARE(got, statuses);
     QCOMPARE(counts, bytes);
     QCOMPARE(s.log(QStringLiteral("read_status ")), log);
+}
+
+void TestFakescan::emptyReads_data()
+{
+    QTest::addColumn<QByteArray>("scenario");
+    QTest::addColumn<QList<int>>("emptyAt");  // bytes delivered before each empty read
+    QTest::addColumn<QString>("last");        // status ending the reads ("GOOD": still empty after 500 reads)
+    QTest::newRow("three after 1000") << QByteArray("empty_reads 1 1000 3\n") << QList<int>{1000, 1000, 1000}
+                                      << QStringLiteral("EOF");
+    QTest::newRow("two rules") << QByteArray("empty_reads 1 0 1\nempty_reads 1 4096 2\n")
+                               << QList<int>{0, 4096, 4096} << QStringLiteral("EOF");
+    QTest::newRow("before EOF") << QByteArray("empty_reads 1 10000 1\n") << QList<int>{10000} << QStringLiteral("EOF");
+    QTest::newRow("other sheet") << QByteArray("empty_reads 2 0 5\n") << QList<int>{} << QStringLiteral("EOF");
+    QTest::newRow("beyond the page") << QByteArray("empty_reads 1 10001\n") << QList<int>{} << QStringLiteral("EOF");
+    QList<int> stalled;
+    for (int i = 0; i < 500; ++i)
+        stalled << 700;
+    QTest::newRow("never delivers") << QByteArray("empty_reads 1 700\n") << stalled << QStringLiteral("GOOD");
+}
+
+void TestFakescan::emptyReads()
+{
+    QFETCH(QByteArray, scenario);
+    QFETCH(QList<int>, emptyAt);
+    QFETCH(QString, last);
+    Session s((scenario + "frame format=GRAY depth=8 ppl=100 lines=100\n").constData());
+    QCOMPARE(st(s.open()), QStringLiteral("GOOD"));
+    QCOMPARE(sane_start(s.h()), SANE_STATUS_GOOD);
+    QList<int> got;
+    int delivered = 0;
+    int status = SANE_STATUS_GOOD;
+    QByteArray buf(4096, '\0');
+    while (got.size() < 500) {
+        SANE_Int n = 0;
+        status = sane_read(s.h(), reinterpret_cast<SANE_Byte *>(buf.data()), buf.size(), &n);
+        if (status != SANE_STATUS_GOOD)
+            break;
+        if (n == 0)
+            got << delivered;
+        delivered += n;
+    }
+    QCOMPARE(got, emptyAt);
+    QCOMPARE(st(status), last);
+    if (last == QLatin1String("EOF"))
+        QCOMPARE(delivered, 10000);
+    QCOMPARE(s.log(QStringLiteral("read_empty")).size(), emptyAt.isEmpty() ? 0 : scenario.count("empty_reads"));
 }
 
 void TestFakescan::frames_data()

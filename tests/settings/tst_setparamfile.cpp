@@ -79,6 +79,8 @@ private slots:
     void networkStepFailures();
     void storedRowOutsideList_data();
     void storedRowOutsideList();
+    void nonFiniteNumberLoadsAsZero_data();
+    void nonFiniteNumberLoadsAsZero();
     void escapeRestoresStoredSettings();
     void longModelName_data();
     void longModelName();
@@ -566,6 +568,36 @@ void TestSetParamFile::storedRowOutsideList()
     QVERIFY(resolution > 0);
     QVERIFY(serial > 0);
     QVERIFY(!dateFormat.isEmpty());
+}
+
+void TestSetParamFile::nonFiniteNumberLoadsAsZero_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("stored");
+    QTest::newRow("tl_y nan") << "tl_y" << "nan";
+    QTest::newRow("tl_x inf") << "tl_x" << "inf";
+    QTest::newRow("br_x +inf") << "br_x" << "+inf";
+    QTest::newRow("br_y NaN") << "br_y" << "NaN";
+}
+
+void TestSetParamFile::nonFiniteNumberLoadsAsZero()
+{
+    QFETCH(QString, key);
+    QFETCH(QString, stored);
+    QFile::remove(iniFile());
+    {
+        SetParam dialog;
+        open(dialog);
+    }
+    {
+        QSettings ini(iniFile(), QSettings::IniFormat);
+        ini.setValue(kModel + "/paper_size", "0");
+        ini.setValue(kModel + "/" + key, stored);
+    }
+    SetParam dialog;
+    open(dialog);
+    QCOMPARE(child<QComboBox>(&dialog, "paper_size")->currentIndex(), 0);
+    QCOMPARE(dialog.findChild<QDoubleSpinBox *>(key)->value(), 0.0);
 }
 
 void TestSetParamFile::escapeRestoresStoredSettings()

@@ -381,10 +381,6 @@ mode_t currentUmask()
     return 022;
 }
 
-// A reader of the catalogue must not cost a scanned page: the committer
-// waits far longer than the other connections before it gives up.
-constexpr int kCommitBusyTimeoutMs = 30000;
-
 } // namespace
 
 PageTone CSaveImageThread::currentTone() const
@@ -604,9 +600,11 @@ void CSaveImageThread::commit(Page &page)
     if (!m_catalogue) {
         PageCatalogue::ensureFolder();
         auto catalogue = std::make_unique<PageCatalogue>();
-        if (catalogue->open() && catalogue->createTable()) {
-            catalogue->setBusyTimeout(kCommitBusyTimeoutMs);
-            m_catalogue = std::move(catalogue);
+        if (catalogue->open()) {
+            // The first statement waits as long as every later one.
+            catalogue->setBusyTimeout(m_catalogueWaitMs);
+            if (catalogue->createTable())
+                m_catalogue = std::move(catalogue);
         }
     }
     // Outside a job each page has a connection of its own, as before.
@@ -615,8 +613,10 @@ void CSaveImageThread::commit(Page &page)
         onePage = std::move(m_catalogue);
     int lastId = 0;
     const bool known = onePage ? onePage->lastId(&lastId) : m_catalogue && m_catalogue->lastId(&lastId);
+    // Without the catalogue a job page takes its place in the job, so that
+    // pages that cannot be listed do not all take one number.
     if (!known)
-        lastId = m_lastCommittedId;
+        lastId = page.handOff ? index_pdf_ofd + page.handOff - 1 : m_lastCommittedId;
     const QString filename = chooseFileName(page.folder, page.ext, lastId + 1);
 
     if (!page.written

@@ -73,6 +73,9 @@ public:
     // Encoder threads for the next start: one per core the process may use
     // (at most 8) unless set.
     void setEncoderCount(int n) { m_encoderCount = n; }
+    // How long a page waits for a catalogue held by someone else; tests
+    // shorten it.
+    void setCatalogueWait(int ms) { m_catalogueWaitMs = ms; }
 
 public slots:
     void setfiletype(int index);
@@ -158,6 +161,9 @@ private:
     std::function<QDateTime()> m_clock;
     std::function<bool(int)> m_encoderHook;
     int m_encoderCount = 0;
+    // A reader of the catalogue must not cost a scanned page: far longer
+    // than the other connections wait.
+    int m_catalogueWaitMs = 30000;
 
     // The pages between the hand-off and their commit, under m_lock.
     std::mutex m_lock;

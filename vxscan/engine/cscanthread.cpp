@@ -8,6 +8,7 @@
 #include "scanstate.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QMutexLocker>
 
@@ -25,6 +26,8 @@ namespace {
 // Status the scanner's backend uses for a wrong paper length.
 constexpr int kStatusLengthDetection = 100;
 constexpr int kReadChunk = 65536;
+// Between reads that brought nothing.
+constexpr int kEmptyReadPauseMs = 5;
 
 // The page writer handles 1-bit and 8-bit grey and single-frame 8-bit RGB
 // only; anything else would be read past the end of the page buffer.
@@ -187,8 +190,10 @@ void CScanThread::runJob()
         // Nothing was scanned yet: say so and keep serving later jobs.
         catalogue.close();
         sem_destroy(&mutex_scan);
-        emit sign_catalogue_failed(QStringLiteral("无法打开或创建扫描记录文件：%1\n请检查主目录（HOME）是否存在并可写入")
-                                       .arg(PageCatalogue::filePath()));
+        emit sign_catalogue_failed(
+            (catalogue.busy() ? QStringLiteral("扫描记录文件正被其他程序占用：%1\n请稍后重试")
+                              : QStringLiteral("无法打开或创建扫描记录文件：%1\n请检查主目录（HOME）是否存在并可写入"))
+                .arg(PageCatalogue::filePath()));
         return;
     }
     if (catalogue.lastId(&lastId))
@@ -293,22 +298,7 @@ void CScanThread::runJob()
         totalsize = int(size);
 
         int p = 0;
-        readStatus = SANE_STATUS_GOOD;
-        while (p < totalsize) {
-            SANE_Int len = 0;
-            readStatus = sane_read(mDevice, buffer + p, qMin(kReadChunk, totalsize - p), &len);
-            if (readStatus != SANE_STATUS_GOOD || len <= 0)
-                break;
-            p += len;
-        }
-        if (readStatus == SANE_STATUS_GOOD && p >= totalsize) {
-            // Read on to the end of the frame so the next start begins a new page.
-            std::vector<unsigned char> rest(kReadChunk);
-            SANE_Int len = 0;
-            do {
-                readStatus = sane_read(mDevice, rest.data(), kReadChunk, &len);
-            } while (readStatus == SANE_STATUS_GOOD && len > 0);
-        }
+        readStatus = readPage(buffer, &p);
         if (readStatus != SANE_STATUS_GOOD && readStatus != SANE_STATUS_EOF) {
             PageHandOff::settle(buffer);
             failed = true;
@@ -321,23 +311,19 @@ void CScanThread::runJob()
 
         // Colour detection may hand the page over in black and white, and
         // multi-stream hands over its grey and black-and-white forms after it.
-        unsigned char *page = buffer;
-        unsigned char *made = nullptr;
-        if (m_autoColorDetection)
-            if (unsigned char *bw = ColorDetectionForm(buffer, &params, 2))
-                page = made = bw;
+        unsigned char *page = m_autoColorDetection ? ColorDetection(buffer, 2) : buffer;
         for (;;) {
             // The writer reads totalsize bytes: it must be this form's size.
             totalsize = params.lines * params.bytes_per_line;
             handOver(page, i);
             ++i;
-            unsigned char *next = m_Multistream ? MultiStreamForm(page, &params) : nullptr;
+            unsigned char *next = m_Multistream ? get_MultiStream(page) : nullptr;
+            if (page != buffer)
+                std::free(page);
             if (!next)
                 break;
-            std::free(made);
-            page = made = next;
+            page = next;
         }
-        std::free(made);
         // The scanned page goes back to the pool unless the writer kept it.
         PageHandOff::settle(buffer);
     }
@@ -357,14 +343,8 @@ void CScanThread::runJob()
         m_cancel_convert = false;
         emit progress_convert_show(true, m_count);
         emit progress_convert_opt(QStringLiteral("准备中…"));
-        const JobPdf::Progress progress{[this](QString t) { emit progress_convert_opt(t); },
-                                        [this](int k) { emit progress_convert_index(k); },
-                                        [this](QString n) { emit progress_convert_imagename(n); },
-                                        [this](int t) { emit progress_convert_remaintime(t); }};
-        const QString failure = JobPdf::build(catalogue, index_pdf_ofd, folder, m_count, m_cancel_convert, progress);
+        SaveImageFileAsPdf(catalogue, index_pdf_ofd, folder);
         emit progress_convert_show(false, 0);
-        if (!failure.isEmpty())
-            emit sign_convertFailed(failure);
     }
     sem_destroy(&mutex_scan);
     if (m_cancel_scan) {
@@ -375,6 +355,62 @@ void CScanThread::runJob()
         cancel_scan = false;
     }
     catalogue.close();
+}
+
+// Reads the page into buffer up to EOF; *got receives the bytes it holds.
+// Bytes past the buffer are read and dropped, so that the next start
+// begins a new page. A read that is GOOD but empty means the data is not
+// there yet (the SANE standard allows it): read on, but give up as an
+// input/output error once nothing came for the read wait.
+int CScanThread::readPage(unsigned char *buffer, int *got)
+{
+    std::vector<unsigned char> rest;
+    QElapsedTimer idle;
+    for (;;) {
+        SANE_Int len = 0;
+        int status;
+        if (*got < totalsize) {
+            status = sane_read(mDevice, buffer + *got, qMin(kReadChunk, totalsize - *got), &len);
+        } else {
+            rest.resize(kReadChunk);
+            status = sane_read(mDevice, rest.data(), kReadChunk, &len);
+        }
+        if (status != SANE_STATUS_GOOD)
+            return status;
+        if (len > 0) {
+            if (*got < totalsize)
+                *got += len;
+            idle.invalidate();
+            continue;
+        }
+        if (!idle.isValid())
+            idle.start();
+        else if (idle.hasExpired(m_readWaitMs))
+            return SANE_STATUS_IO_ERROR;
+        msleep(kEmptyReadPauseMs);
+    }
+}
+
+unsigned char *CScanThread::ColorDetection(unsigned char *data_cur, int sensitivity)
+{
+    unsigned char *bw = ColorDetectionForm(data_cur, &params, sensitivity);
+    return bw ? bw : data_cur;
+}
+
+unsigned char *CScanThread::get_MultiStream(unsigned char *data_cur)
+{
+    return MultiStreamForm(data_cur, &params);
+}
+
+void CScanThread::SaveImageFileAsPdf(PageCatalogue &catalogue, int index, const QString &savepath)
+{
+    const JobPdf::Progress progress{[this](QString t) { emit progress_convert_opt(t); },
+                                    [this](int k) { emit progress_convert_index(k); },
+                                    [this](QString n) { emit progress_convert_imagename(n); },
+                                    [this](int t) { emit progress_convert_remaintime(t); }};
+    const QString failure = JobPdf::build(catalogue, index, savepath, m_count, m_cancel_convert, progress);
+    if (!failure.isEmpty())
+        emit sign_convertFailed(failure);
 }
 
 // Every page reaches the writer here, its pixels in buffer and its frame in

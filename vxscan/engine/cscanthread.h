@@ -7,6 +7,8 @@
 
 #include <atomic>
 
+class PageCatalogue;
+
 // The acquisition thread: sleeps between jobs and reads the pages of a job
 // from the scanner, handing them one at a time to the page writer through
 // data/params/totalsize and the semaphores mutex_save and mutex_scan. Page
@@ -28,6 +30,16 @@ public:
     // Reports a SANE status by its signal and settles the device.
     void ScanErrorCode(int status);
 
+    // The optional stages of a page and of a job, on params and the page in
+    // the thread's hands.
+    // Colour detection: the page to hand over, data_cur itself or a new
+    // black-and-white form (malloc; the caller frees it).
+    unsigned char *ColorDetection(unsigned char *data_cur, int sensitivity);
+    // Multi-stream: the next form of the page (malloc), null after the last.
+    unsigned char *get_MultiStream(unsigned char *data_cur);
+    // The job PDF of the catalogue rows after index, in savepath.
+    void SaveImageFileAsPdf(PageCatalogue &catalogue, int index, const QString &savepath);
+
     // True while the thread waits for a job and none was requested yet.
     bool isIdle() const;
     // Initialises mutex_scan and wakes the thread for one job, under
@@ -36,6 +48,10 @@ public:
     bool startJob();
 
     void stop();
+
+    // How long a page may bring nothing before the job ends with an
+    // input/output error; tests shorten it.
+    void setReadWait(int ms) { m_readWaitMs = ms; }
 
 public slots:
     void setfiletype(int index);
@@ -83,6 +99,7 @@ protected:
 private:
     bool waitForJob();
     void runJob();
+    int readPage(unsigned char *buffer, int *got);
     void handOver(unsigned char *buffer, int index);
     bool sourceIsFlatbed() const;
 
@@ -94,6 +111,7 @@ private:
     int m_count = 0;
     QByteArray mFiletype = QByteArrayLiteral("jpg");
     void *mDevice = nullptr;
+    int m_readWaitMs = 30000;
     // Guarded by scan_mutex.
     // Idle until a job is asked for, also before the thread first runs: a
     // job asked for early waits in m_jobRequested.

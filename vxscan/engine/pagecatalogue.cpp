@@ -123,7 +123,7 @@ void PageCatalogue::noteError()
 
 bool PageCatalogue::busy() const
 {
-    return m_code == SQLITE_BUSY || m_code == SQLITE_LOCKED;
+    return (m_code & 0xff) == SQLITE_BUSY || (m_code & 0xff) == SQLITE_LOCKED;
 }
 
 bool PageCatalogue::exec(const char *sql)

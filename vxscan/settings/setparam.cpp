@@ -25,6 +25,7 @@
 #include <sane/saneopts.h>
 
 #include <climits>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -728,8 +729,12 @@ void SetParam::loadConfig(QString model)
     };
     auto guardedMm = [&](const char *key, QDoubleSpinBox *box) {
         const QString v = text(key);
-        if (!v.isEmpty())
-            box->setValue(v.toDouble());
+        if (v.isEmpty())
+            return;
+        // "nan" and "inf" read as numbers; like any other damaged value
+        // they load as 0, not as the box's limit.
+        const double mm = v.toDouble();
+        box->setValue(std::isfinite(mm) ? mm : 0);
     };
 
     guardedRow("mode", ui->mode);
