@@ -5,6 +5,7 @@
 #include "testpages.h"
 
 #include <QFile>
+#include <QImage>
 #include <QImageReader>
 #include <QProcess>
 #include <QStandardPaths>
@@ -40,6 +41,8 @@ class TestMultiPageTiff : public QObject
     Q_OBJECT
 private slots:
     void mixedPages();
+    void oddJpegs_data();
+    void oddJpegs();
     void failures();
 };
 
@@ -132,6 +135,60 @@ void TestMultiPageTiff::mixedPages()
         const QString errors = QString::fromLocal8Bit(info.readAllStandardError());
         QVERIFY2(errors.trimmed().isEmpty(), qPrintable(errors));
     }
+}
+
+void TestMultiPageTiff::oddJpegs_data()
+{
+    QTest::addColumn<int>("components");
+    QTest::addColumn<bool>("progressive");
+    QTest::addColumn<int>("lumaH");
+    QTest::addColumn<int>("lumaV");
+    QTest::addColumn<int>("compression");
+    QTest::newRow("4:2:2") << 3 << false << 2 << 1 << COMPRESSION_JPEG;
+    QTest::newRow("4:4:0") << 3 << false << 1 << 2 << COMPRESSION_JPEG;
+    QTest::newRow("4:4:4") << 3 << false << 1 << 1 << COMPRESSION_JPEG;
+    // What TIFF readers do not all decode is stored decoded.
+    QTest::newRow("progressive") << 3 << true << 2 << 2 << COMPRESSION_LZW;
+    QTest::newRow("CMYK") << 4 << false << 1 << 1 << COMPRESSION_LZW;
+}
+
+void TestMultiPageTiff::oddJpegs()
+{
+    QFETCH(int, components);
+    QFETCH(bool, progressive);
+    QFETCH(int, lumaH);
+    QFETCH(int, lumaV);
+    QFETCH(int, compression);
+    QTemporaryDir dir;
+    const QString page = dir.filePath("page.jpg");
+    JpegForm form;
+    form.components = components;
+    form.progressive = progressive;
+    form.lumaH = lumaH;
+    form.lumaV = lumaV;
+    const int width = 96, height = 64;
+    QVERIFY(writeJpegForm(page, width, height, form));
+    const QString out = dir.filePath("out.tiff");
+    MultiPageTiff tiff;
+    QVERIFY(tiff.open(local(out)));
+    QVERIFY(tiff.appendPage(local(page)));
+    QVERIFY(tiff.close());
+
+    TIFF *tif = TIFFOpen(local(out).c_str(), "r");
+    QVERIFY(tif);
+    uint16_t stored = 0, h = 0, v = 0;
+    TIFFGetField(tif, TIFFTAG_COMPRESSION, &stored);
+    const bool subsampling = TIFFGetField(tif, TIFFTAG_YCBCRSUBSAMPLING, &h, &v) == 1;
+    TIFFClose(tif);
+    QCOMPARE(int(stored), compression);
+    if (compression == COMPRESSION_JPEG) {
+        QVERIFY(subsampling);
+        QCOMPARE(QPoint(h, v), QPoint(lumaH, lumaV));
+    }
+    const QImage image(out);
+    QCOMPARE(image.size(), QSize(width, height));
+    QVERIFY2(isInk(image.pixelColor(width / 4, height / 4), true), qPrintable(image.pixelColor(width / 4, height / 4).name()));
+    QVERIFY(isPaper(image.pixelColor(3 * width / 4, 3 * height / 4)));
 }
 
 void TestMultiPageTiff::failures()
