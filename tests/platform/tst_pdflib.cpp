@@ -140,6 +140,9 @@ void TestPdflib::mixedPages()
         else
             QVERIFY2(inkColour.red() < 30 && inkColour.green() < 30 && inkColour.blue() < 30, c.name);
     }
+    // Every object where the cross-reference table says it is.
+    for (QPDFObjectHandle &object : doc.getAllObjects())
+        QVERIFY(object.getTypeCode() != ::ot_null);
     QVERIFY(!doc.anyWarnings());
 }
 

@@ -356,8 +356,9 @@ void TestExport::earlierFileSurvives()
     if (ending == "unreadable page")
         QFile::remove(m_pages.at(2));
     if (ending == "cancelled") {
+        // As late as it can come: on the last page.
         m_recorder->onIndex = [this](int index) {
-            if (index == 2)
+            if (index == 3)
                 m_worker->cancel_convert();
         };
     }
