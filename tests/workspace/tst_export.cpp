@@ -23,6 +23,7 @@
 #include <qpdf/QPDFPageDocumentHelper.hh>
 
 #include <functional>
+#include <sys/stat.h>
 #include <limits>
 
 using namespace PageFixtures;
@@ -206,6 +207,12 @@ void TestExport::pageOrderAndProgress()
     QCOMPARE(lines.filter(QRegularExpression("^name ")), QStringList({"name 1.jpg", "name 2.bmp", "name 3.bmp"}));
     QCOMPARE(lines.filter("time").size(), 3);
     QVERIFY(QFile::exists(m_dir.filePath(written)));
+    // A new file has the mode the user's umask gives, as any other.
+    const mode_t mask = umask(0);
+    umask(mask);
+    struct stat st;
+    QCOMPARE(stat(QFile::encodeName(m_dir.filePath(written)).constData(), &st), 0);
+    QCOMPARE(st.st_mode & 0777, 0666 & ~mask);
     QVERIFY(!QFile::exists(m_dir.filePath(chosen)));
 
     // Pages in page-number order, each as it was.
