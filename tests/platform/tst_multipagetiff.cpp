@@ -1,6 +1,7 @@
 // The multi-page TIFF writer: pages in order, JPEG files stored unchanged,
 // black-and-white pages as CCITT G4, others LZW, each page keeping its depth;
 // the file reads back through libtiff, FreeImage, Qt and tiffinfo.
+#include "filesizelimit.h"
 #include "multipagetiff.h"
 #include "testpages.h"
 
@@ -44,6 +45,8 @@ private slots:
     void oddJpegs_data();
     void oddJpegs();
     void failures();
+    void fullDiskKeepsEarlierFile_data();
+    void fullDiskKeepsEarlierFile();
 };
 
 void TestMultiPageTiff::mixedPages()
@@ -207,6 +210,50 @@ void TestMultiPageTiff::failures()
     QVERIFY(!tiff.appendPage(local(dir.filePath("missing.jpg"))));
     QCOMPARE(tiff.failure(), MultiPageTiff::PageUnreadable);
     QVERIFY(!tiff.close());
+}
+
+void TestMultiPageTiff::fullDiskKeepsEarlierFile_data()
+{
+    QTest::addColumn<bool>("half");
+    QTest::newRow("during the pages") << true;
+    QTest::newRow("at the end") << false;
+}
+
+void TestMultiPageTiff::fullDiskKeepsEarlierFile()
+{
+    QFETCH(bool, half);
+    QTemporaryDir dir;
+    QDir().mkpath(dir.filePath("pages"));
+    QStringList pages;
+    JpegForm noisy;
+    noisy.noise = true;
+    for (int i = 0; i < 3; ++i) {
+        pages << dir.filePath(QString("pages/%1.jpg").arg(i));
+        QVERIFY(writeJpegForm(pages.last(), 300, 200, noisy));
+    }
+    auto write = [&pages](const QString &out) {
+        MultiPageTiff tiff;
+        bool ok = tiff.open(local(out));
+        for (const QString &page : pages)
+            ok = ok && tiff.appendPage(local(page));
+        return tiff.close() && ok;
+    };
+    const QString whole = dir.filePath("pages/whole.tiff");
+    QVERIFY(write(whole));
+    const qint64 size = QFileInfo(whole).size();
+
+    const QString out = dir.filePath("report.tiff");
+    QFile earlier(out);
+    QVERIFY(earlier.open(QIODevice::WriteOnly) && earlier.write("yesterday's report") > 0);
+    earlier.close();
+    bool written = true;
+    {
+        FileSizeLimit limit(rlim_t(half ? size / 2 : size - 4));
+        written = write(out);
+    }
+    QVERIFY(!written);
+    QCOMPARE(fileBytes(out), QByteArray("yesterday's report"));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList({"report.tiff"}));
 }
 
 QTEST_MAIN(TestMultiPageTiff)

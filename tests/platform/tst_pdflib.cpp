@@ -2,6 +2,7 @@
 // dpi, JPEG files embedded byte for byte, black-and-white pages as CCITT,
 // the rest Flate, pixels the right way round; failures throw and leave no
 // file behind.
+#include "filesizelimit.h"
 #include "testpages.h"
 #include "pdflib.h"
 
@@ -16,8 +17,6 @@
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFPageObjectHelper.hh>
 
-#include <csignal>
-#include <sys/resource.h>
 
 using namespace PageFixtures;
 
@@ -272,28 +271,6 @@ void TestPdflib::oddJpegs()
     else
         QVERIFY2(inkColour.red() > 200 && inkColour.green() < 60 && inkColour.blue() < 60, qPrintable(inkColour.name()));
 }
-
-namespace {
-
-// Writes beyond limit bytes fail as on a full disk, while this lives.
-class FileSizeLimit
-{
-public:
-    explicit FileSizeLimit(rlim_t limit)
-    {
-        std::signal(SIGXFSZ, SIG_IGN);
-        getrlimit(RLIMIT_FSIZE, &m_saved);
-        rlimit lowered = m_saved;
-        lowered.rlim_cur = limit;
-        setrlimit(RLIMIT_FSIZE, &lowered);
-    }
-    ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &m_saved); }
-
-private:
-    rlimit m_saved;
-};
-
-} // namespace
 
 void TestPdflib::fullDiskKeepsEarlierFile_data()
 {
