@@ -1,6 +1,7 @@
 // The multi-page TIFF writer: pages in order, JPEG files stored unchanged,
 // black-and-white pages as CCITT G4, others LZW, each page keeping its depth;
-// the file reads back through libtiff, FreeImage, Qt and tiffinfo.
+// the file reads back through libtiff, FreeImage, Qt and tiffinfo, with the
+// sampling of each JPEG as it is; a full disk leaves an earlier file as it was.
 #include "filesizelimit.h"
 #include "multipagetiff.h"
 #include "testpages.h"

@@ -1,7 +1,8 @@
 // The PDF writer: one page per image in order, page sizes from the image's
 // dpi, JPEG files embedded byte for byte, black-and-white pages as CCITT,
-// the rest Flate, pixels the right way round; failures throw and leave no
-// file behind.
+// the rest Flate, pixels the right way round, the less common JPEG forms
+// shown as they are; failures throw, leave no file behind and an earlier
+// file of the same name as it was.
 #include "filesizelimit.h"
 #include "testpages.h"
 #include "pdflib.h"

@@ -1,6 +1,7 @@
 // The multi-page export: the worker on its own (page order, progress
-// sequences, naming, cancel, unreadable pages) and the window's export
-// command with its file dialog, progress dialog and error box.
+// sequences, naming, cancel, unreadable pages, an earlier file of the same
+// name, a PDF written as its progress says) and the window's export command
+// with its file dialog, progress dialog and error box.
 #include "modalanswerer.h"
 #include "testpages.h"
 #include "progressdialog.h"
