@@ -20,6 +20,8 @@ private slots:
     void cancelThenNextJob();
     void failures_data();
     void failures();
+    void earlierFileSurvives_data();
+    void earlierFileSurvives();
 
 private:
     QString build(const QString &folder, std::function<void(int)> onIndex = nullptr);
@@ -126,6 +128,34 @@ void TestJobPdf::failures()
     }
     QCOMPARE(build(folder), message.arg(m_folder));
     QCOMPARE(QDir(m_folder).entryList({"*.pdf"}), QStringList());
+}
+
+void TestJobPdf::earlierFileSurvives_data()
+{
+    QTest::addColumn<bool>("cancel");
+    QTest::newRow("page not a picture") << false;
+    QTest::newRow("cancelled") << true;
+}
+
+// A PDF of the same name from before is replaced only by a complete one.
+void TestJobPdf::earlierFileSurvives()
+{
+    QFETCH(bool, cancel);
+    const QString pdf = m_folder + "/20240506-070809.pdf";
+    QFile earlier(pdf);
+    QVERIFY(earlier.open(QIODevice::WriteOnly) && earlier.write("earlier") > 0);
+    earlier.close();
+    if (!cancel) {
+        QFile f(m_files.at(7));
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write("no picture") > 0);
+    }
+    const QString failure = build(m_folder, [this, cancel](int i) {
+        if (cancel && i == 2)
+            m_cancel = true;
+    });
+    QCOMPARE(failure.isEmpty(), cancel);
+    QCOMPARE(PageFixtures::fileBytes(pdf), QByteArray("earlier"));
+    QCOMPARE(QDir(m_folder).entryList({"*.pdf*"}, QDir::Files | QDir::Hidden), QStringList("20240506-070809.pdf"));
 }
 
 QTEST_MAIN(TestJobPdf)

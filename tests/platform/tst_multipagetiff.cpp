@@ -1,10 +1,13 @@
 // The multi-page TIFF writer: pages in order, JPEG files stored unchanged,
 // black-and-white pages as CCITT G4, others LZW, each page keeping its depth;
-// the file reads back through libtiff, FreeImage, Qt and tiffinfo.
+// the file reads back through libtiff, FreeImage, Qt and tiffinfo, with the
+// sampling of each JPEG as it is; a full disk leaves an earlier file as it was.
+#include "filesizelimit.h"
 #include "multipagetiff.h"
 #include "testpages.h"
 
 #include <QFile>
+#include <QImage>
 #include <QImageReader>
 #include <QProcess>
 #include <QStandardPaths>
@@ -40,7 +43,11 @@ class TestMultiPageTiff : public QObject
     Q_OBJECT
 private slots:
     void mixedPages();
+    void oddJpegs_data();
+    void oddJpegs();
     void failures();
+    void fullDiskKeepsEarlierFile_data();
+    void fullDiskKeepsEarlierFile();
 };
 
 void TestMultiPageTiff::mixedPages()
@@ -134,6 +141,60 @@ void TestMultiPageTiff::mixedPages()
     }
 }
 
+void TestMultiPageTiff::oddJpegs_data()
+{
+    QTest::addColumn<int>("components");
+    QTest::addColumn<bool>("progressive");
+    QTest::addColumn<int>("lumaH");
+    QTest::addColumn<int>("lumaV");
+    QTest::addColumn<int>("compression");
+    QTest::newRow("4:2:2") << 3 << false << 2 << 1 << COMPRESSION_JPEG;
+    QTest::newRow("4:4:0") << 3 << false << 1 << 2 << COMPRESSION_JPEG;
+    QTest::newRow("4:4:4") << 3 << false << 1 << 1 << COMPRESSION_JPEG;
+    // What TIFF readers do not all decode is stored decoded.
+    QTest::newRow("progressive") << 3 << true << 2 << 2 << COMPRESSION_LZW;
+    QTest::newRow("CMYK") << 4 << false << 1 << 1 << COMPRESSION_LZW;
+}
+
+void TestMultiPageTiff::oddJpegs()
+{
+    QFETCH(int, components);
+    QFETCH(bool, progressive);
+    QFETCH(int, lumaH);
+    QFETCH(int, lumaV);
+    QFETCH(int, compression);
+    QTemporaryDir dir;
+    const QString page = dir.filePath("page.jpg");
+    JpegForm form;
+    form.components = components;
+    form.progressive = progressive;
+    form.lumaH = lumaH;
+    form.lumaV = lumaV;
+    const int width = 96, height = 64;
+    QVERIFY(writeJpegForm(page, width, height, form));
+    const QString out = dir.filePath("out.tiff");
+    MultiPageTiff tiff;
+    QVERIFY(tiff.open(local(out)));
+    QVERIFY(tiff.appendPage(local(page)));
+    QVERIFY(tiff.close());
+
+    TIFF *tif = TIFFOpen(local(out).c_str(), "r");
+    QVERIFY(tif);
+    uint16_t stored = 0, h = 0, v = 0;
+    TIFFGetField(tif, TIFFTAG_COMPRESSION, &stored);
+    const bool subsampling = TIFFGetField(tif, TIFFTAG_YCBCRSUBSAMPLING, &h, &v) == 1;
+    TIFFClose(tif);
+    QCOMPARE(int(stored), compression);
+    if (compression == COMPRESSION_JPEG) {
+        QVERIFY(subsampling);
+        QCOMPARE(QPoint(h, v), QPoint(lumaH, lumaV));
+    }
+    const QImage image(out);
+    QCOMPARE(image.size(), QSize(width, height));
+    QVERIFY2(isInk(image.pixelColor(width / 4, height / 4), true), qPrintable(image.pixelColor(width / 4, height / 4).name()));
+    QVERIFY(isPaper(image.pixelColor(3 * width / 4, 3 * height / 4)));
+}
+
 void TestMultiPageTiff::failures()
 {
     QTemporaryDir dir;
@@ -150,6 +211,50 @@ void TestMultiPageTiff::failures()
     QVERIFY(!tiff.appendPage(local(dir.filePath("missing.jpg"))));
     QCOMPARE(tiff.failure(), MultiPageTiff::PageUnreadable);
     QVERIFY(!tiff.close());
+}
+
+void TestMultiPageTiff::fullDiskKeepsEarlierFile_data()
+{
+    QTest::addColumn<bool>("half");
+    QTest::newRow("during the pages") << true;
+    QTest::newRow("at the end") << false;
+}
+
+void TestMultiPageTiff::fullDiskKeepsEarlierFile()
+{
+    QFETCH(bool, half);
+    QTemporaryDir dir;
+    QDir().mkpath(dir.filePath("pages"));
+    QStringList pages;
+    JpegForm noisy;
+    noisy.noise = true;
+    for (int i = 0; i < 3; ++i) {
+        pages << dir.filePath(QString("pages/%1.jpg").arg(i));
+        QVERIFY(writeJpegForm(pages.last(), 300, 200, noisy));
+    }
+    auto write = [&pages](const QString &out) {
+        MultiPageTiff tiff;
+        bool ok = tiff.open(local(out));
+        for (const QString &page : pages)
+            ok = ok && tiff.appendPage(local(page));
+        return tiff.close() && ok;
+    };
+    const QString whole = dir.filePath("pages/whole.tiff");
+    QVERIFY(write(whole));
+    const qint64 size = QFileInfo(whole).size();
+
+    const QString out = dir.filePath("report.tiff");
+    QFile earlier(out);
+    QVERIFY(earlier.open(QIODevice::WriteOnly) && earlier.write("yesterday's report") > 0);
+    earlier.close();
+    bool written = true;
+    {
+        FileSizeLimit limit(rlim_t(half ? size / 2 : size - 4));
+        written = write(out);
+    }
+    QVERIFY(!written);
+    QCOMPARE(fileBytes(out), QByteArray("yesterday's report"));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList({"report.tiff"}));
 }
 
 QTEST_MAIN(TestMultiPageTiff)

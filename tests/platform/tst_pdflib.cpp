@@ -1,7 +1,9 @@
 // The PDF writer: one page per image in order, page sizes from the image's
 // dpi, JPEG files embedded byte for byte, black-and-white pages as CCITT,
-// the rest Flate, pixels the right way round; failures throw and leave no
-// file behind.
+// the rest Flate, pixels the right way round, the less common JPEG forms
+// shown as they are; failures throw, leave no file behind and an earlier
+// file of the same name as it was.
+#include "filesizelimit.h"
 #include "testpages.h"
 #include "pdflib.h"
 
@@ -15,6 +17,7 @@
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFPageObjectHelper.hh>
+
 
 using namespace PageFixtures;
 
@@ -57,6 +60,10 @@ private slots:
     void mixedPages();
     void oversizedPageKeptWithinLimit();
     void failuresLeaveNoFile();
+    void oddJpegs_data();
+    void oddJpegs();
+    void fullDiskKeepsEarlierFile_data();
+    void fullDiskKeepsEarlierFile();
 };
 
 void TestPdflib::mixedPages()
@@ -133,6 +140,10 @@ void TestPdflib::mixedPages()
         else
             QVERIFY2(inkColour.red() < 30 && inkColour.green() < 30 && inkColour.blue() < 30, c.name);
     }
+    // Every object where the cross-reference table says it is.
+    for (QPDFObjectHandle &object : doc.getAllObjects())
+        QVERIFY(object.getTypeCode() != ::ot_null);
+    QVERIFY(!doc.anyWarnings());
 }
 
 void TestPdflib::oversizedPageKeptWithinLimit()
@@ -190,24 +201,132 @@ void TestPdflib::failuresLeaveNoFile()
         QVERIFY_THROWS_EXCEPTION(PDFlib::Exception, pdf.end_document(""));
         QVERIFY(!QFile::exists(out));
     }
-    // A page file gone between placing it and writing the document.
-    const QString gone = dir.filePath("gone.bmp");
-    for (const char *type : {"jpeg", "bmp"}) {
-        const QString file = QString(type) == "jpeg" ? dir.filePath("gone.jpg") : gone;
-        QVERIFY(QString(type) == "jpeg" ? writeJpeg(file, 40, 40, true, 300) : writeBmp(file, 40, 40, 24, 300));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList({"garbage.jpg", "page.jpg"}));
+}
+
+void TestPdflib::oddJpegs_data()
+{
+    QTest::addColumn<int>("components");
+    QTest::addColumn<bool>("progressive");
+    QTest::addColumn<int>("lumaH");
+    QTest::addColumn<int>("lumaV");
+    QTest::addColumn<int>("dpi");
+    QTest::newRow("CMYK") << 4 << false << 1 << 1 << 0;
+    QTest::newRow("progressive") << 3 << true << 2 << 2 << 150;
+    QTest::newRow("4:2:2") << 3 << false << 2 << 1 << 300;
+    QTest::newRow("4:4:0") << 3 << false << 1 << 2 << 300;
+    QTest::newRow("grey without resolution") << 1 << false << 1 << 1 << 0;
+}
+
+// Embedded as they are, and shown as the file shows.
+void TestPdflib::oddJpegs()
+{
+    QFETCH(int, components);
+    QFETCH(bool, progressive);
+    QFETCH(int, lumaH);
+    QFETCH(int, lumaV);
+    QFETCH(int, dpi);
+    QTemporaryDir dir;
+    const QString page = dir.filePath("page.jpg");
+    JpegForm form;
+    form.components = components;
+    form.progressive = progressive;
+    form.lumaH = lumaH;
+    form.lumaV = lumaV;
+    form.dpi = dpi;
+    const int width = 96, height = 64;
+    QVERIFY(writeJpegForm(page, width, height, form));
+    const QString out = dir.filePath("out.pdf");
+    {
         PDFlib pdf;
         QVERIFY(pdf.begin_document(local(out), "") != -1);
         addPage(pdf, "jpeg", page);
-        addPage(pdf, type, file);
-        QVERIFY(QFile::remove(file));
-        try {
-            pdf.end_document("");
-            QFAIL("no exception");
-        } catch (const PDFlib::Exception &e) {
-            QCOMPARE(QString::fromStdString(e.file()), file);
-        }
-        QVERIFY(!QFile::exists(out));
+        pdf.end_document("");
     }
+
+    QPDF doc;
+    doc.processFile(local(out).c_str());
+    QVERIFY(!doc.anyWarnings());
+    auto pages = QPDFPageDocumentHelper(doc).getAllPages();
+    QCOMPARE(int(pages.size()), 1);
+    QPDFObjectHandle image = pageImage(pages[0]);
+    QCOMPARE(QString::fromStdString(image.getDict().getKey("/Filter").getName()), QString("/DCTDecode"));
+    const auto raw = image.getRawStreamData();
+    QCOMPARE(QByteArray(reinterpret_cast<const char *>(raw->getBuffer()), int(raw->getSize())), fileBytes(page));
+    const char *space = components == 1 ? "/DeviceGray" : components == 3 ? "/DeviceRGB" : "/DeviceCMYK";
+    QCOMPARE(QString::fromStdString(image.getDict().getKey("/ColorSpace").getName()), QString(space));
+    // The inks of Adobe's CMYK are stored inverted.
+    QPDFObjectHandle decode = image.getDict().getKey("/Decode");
+    QCOMPARE(QString::fromStdString(decode.unparse()), components == 4 ? QString("[ 1 0 1 0 1 0 1 0 ]") : QString("null"));
+    QCOMPARE(pages[0].getMediaBox().getArrayAsRectangle().urx, width * 72.0 / (dpi ? dpi : 72));
+
+    if (QStandardPaths::findExecutable("pdftoppm").isEmpty())
+        QSKIP("pdftoppm is not installed");
+    const QImage shown = renderPage(out, 1, dpi ? dpi : 72, dir.path());
+    QCOMPARE(shown.size(), QSize(width, height));
+    const QColor inkColour = shown.pixelColor(width / 4, height / 4);
+    const QColor paper = shown.pixelColor(3 * width / 4, 3 * height / 4);
+    QVERIFY2(paper.red() > 230 && paper.green() > 230 && paper.blue() > 230, qPrintable(paper.name()));
+    if (components == 1)
+        QVERIFY2(inkColour.red() < 30 && inkColour.green() < 30 && inkColour.blue() < 30, qPrintable(inkColour.name()));
+    else
+        QVERIFY2(inkColour.red() > 200 && inkColour.green() < 60 && inkColour.blue() < 60, qPrintable(inkColour.name()));
+}
+
+void TestPdflib::fullDiskKeepsEarlierFile_data()
+{
+    QTest::addColumn<int>("shortBy");
+    QTest::addColumn<bool>("half");
+    QTest::newRow("during the pages") << 0 << true;
+    // The last bytes are still in the buffer when the document ends.
+    QTest::newRow("at the final flush") << 10 << false;
+}
+
+void TestPdflib::fullDiskKeepsEarlierFile()
+{
+    QFETCH(int, shortBy);
+    QFETCH(bool, half);
+    QTemporaryDir dir;
+    QDir().mkpath(dir.filePath("pages"));
+    QStringList pages;
+    JpegForm noisy;
+    noisy.noise = true;
+    for (int i = 0; i < 3; ++i) {
+        pages << dir.filePath(QString("pages/%1.jpg").arg(i));
+        QVERIFY(writeJpegForm(pages.last(), 300, 200, noisy));
+    }
+    auto write = [&pages](const QString &out) {
+        PDFlib pdf;
+        if (pdf.begin_document(local(out), "") == -1)
+            throw PDFlib::Exception("cannot begin");
+        for (const QString &page : pages)
+            addPage(pdf, "jpeg", page);
+        pdf.end_document("");
+    };
+    const QString whole = dir.filePath("pages/whole.pdf");
+    write(whole);
+    const qint64 size = QFileInfo(whole).size();
+
+    const QString out = dir.filePath("report.pdf");
+    QFile earlier(out);
+    QVERIFY(earlier.open(QIODevice::WriteOnly) && earlier.write("yesterday's report") > 0);
+    earlier.close();
+    bool thrown = false;
+    {
+        FileSizeLimit limit(rlim_t(half ? size / 2 : size - shortBy));
+        try {
+            write(out);
+        } catch (const PDFlib::Exception &e) {
+            thrown = e.file().empty();
+        }
+    }
+    QVERIFY(thrown);
+    QCOMPARE(fileBytes(out), QByteArray("yesterday's report"));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList({"report.pdf"}));
+
+    // With room, the same document replaces the earlier file.
+    write(out);
+    QCOMPARE(fileBytes(out), fileBytes(whole));
 }
 
 QTEST_MAIN(TestPdflib)

@@ -4,6 +4,12 @@
 
 #include <FreeImage.h>
 
+#include <cstdio>
+#include <random>
+#include <vector>
+
+#include <jpeglib.h>
+
 namespace {
 
 bool ink(int x, int y, int width, int height)
@@ -68,6 +74,58 @@ bool PageFixtures::writeJpeg(const QString &path, int width, int height, bool co
 bool PageFixtures::writeBmp(const QString &path, int width, int height, int bpp, int dpi, int blackIndex)
 {
     return save(page(width, height, bpp, blackIndex), FIF_BMP, path, dpi, 0);
+}
+
+bool PageFixtures::writeJpegForm(const QString &path, int width, int height, const JpegForm &form)
+{
+    FILE *out = std::fopen(QFile::encodeName(path).constData(), "wb");
+    if (!out)
+        return false;
+    jpeg_compress_struct cinfo;
+    jpeg_error_mgr err;
+    cinfo.err = jpeg_std_error(&err);
+    jpeg_create_compress(&cinfo);
+    jpeg_stdio_dest(&cinfo, out);
+    cinfo.image_width = JDIMENSION(width);
+    cinfo.image_height = JDIMENSION(height);
+    cinfo.input_components = form.components;
+    cinfo.in_color_space = form.components == 1 ? JCS_GRAYSCALE : form.components == 3 ? JCS_RGB : JCS_CMYK;
+    jpeg_set_defaults(&cinfo);
+    jpeg_set_quality(&cinfo, 95, TRUE);
+    cinfo.comp_info[0].h_samp_factor = form.lumaH;
+    cinfo.comp_info[0].v_samp_factor = form.lumaV;
+    for (int k = 1; k < cinfo.num_components; ++k)
+        cinfo.comp_info[k].h_samp_factor = cinfo.comp_info[k].v_samp_factor = 1;
+    if (form.components == 4)
+        cinfo.comp_info[0].h_samp_factor = cinfo.comp_info[0].v_samp_factor = 1;
+    cinfo.density_unit = form.dpi > 0 ? 1 : 0;
+    cinfo.X_density = cinfo.Y_density = UINT16(form.dpi > 0 ? form.dpi : 1);
+    if (form.progressive)
+        jpeg_simple_progression(&cinfo);
+    jpeg_start_compress(&cinfo, TRUE);
+    std::mt19937 random(7);
+    std::vector<JSAMPLE> row(size_t(width) * size_t(form.components));
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            JSAMPLE *p = &row[size_t(x) * size_t(form.components)];
+            const bool on = ink(x, y, width, height);
+            for (int c = 0; c < form.components; ++c) {
+                if (form.noise)
+                    p[c] = JSAMPLE(random());
+                else if (form.components == 1)
+                    p[c] = on ? 0 : 255;
+                else if (form.components == 3)
+                    p[c] = c == 0 || !on ? 255 : 0;
+                else // inverted inks: 255 is none; red is magenta and yellow
+                    p[c] = on && (c == 1 || c == 2) ? 0 : 255;
+            }
+        }
+        JSAMPROW rows[1] = {row.data()};
+        jpeg_write_scanlines(&cinfo, rows, 1);
+    }
+    jpeg_finish_compress(&cinfo);
+    jpeg_destroy_compress(&cinfo);
+    return std::fclose(out) == 0;
 }
 
 QByteArray PageFixtures::fileBytes(const QString &path)

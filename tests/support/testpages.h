@@ -15,6 +15,22 @@ bool writeJpeg(const QString &path, int width, int height, bool colour, int dpi)
 // (the program's pages use 1).
 bool writeBmp(const QString &path, int width, int height, int bpp, int dpi, int blackIndex = 1);
 
+// The less common JPEG forms, written through libjpeg: 1 (grey), 3 (YCbCr)
+// or 4 components (CMYK stored inverted, with an Adobe marker, as Adobe's
+// programs write it), progressive or sequential, the first component's
+// sampling factors (the others sample 1x1), dpi 0 for a JFIF header without
+// a resolution. noise fills the page with random pixels instead, so that it
+// does not compress.
+struct JpegForm
+{
+    int components = 3;
+    bool progressive = false;
+    int lumaH = 2, lumaV = 2;
+    int dpi = 300;
+    bool noise = false;
+};
+bool writeJpegForm(const QString &path, int width, int height, const JpegForm &form);
+
 QByteArray fileBytes(const QString &path);
 
 } // namespace PageFixtures

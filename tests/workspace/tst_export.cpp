@@ -1,6 +1,7 @@
 // The multi-page export: the worker on its own (page order, progress
-// sequences, naming, cancel, unreadable pages) and the window's export
-// command with its file dialog, progress dialog and error box.
+// sequences, naming, cancel, unreadable pages, an earlier file of the same
+// name, a PDF written as its progress says) and the window's export command
+// with its file dialog, progress dialog and error box.
 #include "modalanswerer.h"
 #include "testpages.h"
 #include "progressdialog.h"
@@ -23,6 +24,7 @@
 #include <qpdf/QPDFPageDocumentHelper.hh>
 
 #include <functional>
+#include <sys/stat.h>
 #include <limits>
 
 using namespace PageFixtures;
@@ -107,6 +109,10 @@ private slots:
     void unreadablePage_data();
     void unreadablePage();
     void uncreatableFileIsReported();
+    void earlierFileSurvives_data();
+    void earlierFileSurvives();
+    void pdfGrowsAsPagesAreWritten();
+    void cancelStopsThePdfPageBeingWritten();
     void remainTimeHeldAtLimit();
     void windowExportsSelection();
     void windowReportsMissingPage();
@@ -202,6 +208,12 @@ void TestExport::pageOrderAndProgress()
     QCOMPARE(lines.filter(QRegularExpression("^name ")), QStringList({"name 1.jpg", "name 2.bmp", "name 3.bmp"}));
     QCOMPARE(lines.filter("time").size(), 3);
     QVERIFY(QFile::exists(m_dir.filePath(written)));
+    // A new file has the mode the user's umask gives, as any other.
+    const mode_t mask = umask(0);
+    umask(mask);
+    struct stat st;
+    QCOMPARE(stat(QFile::encodeName(m_dir.filePath(written)).constData(), &st), 0);
+    QCOMPARE(st.st_mode & 0777, 0666 & ~mask);
     QVERIFY(!QFile::exists(m_dir.filePath(chosen)));
 
     // Pages in page-number order, each as it was.
@@ -319,6 +331,122 @@ void TestExport::uncreatableFileIsReported()
         QCOMPARE(lines.last(), "failed 无法创建文件 " + out + "，导出已停止");
         QVERIFY(!QFile::exists(out));
     }
+}
+
+void TestExport::earlierFileSurvives_data()
+{
+    QTest::addColumn<QString>("filter");
+    QTest::addColumn<QString>("ending");
+    for (const QString filter : {"pdf多页", "tiff多页"}) {
+        for (const char *ending : {"unreadable page", "cancelled", "written"})
+            QTest::addRow("%s, %s", filter == "pdf多页" ? "pdf" : "tiff", ending) << filter << QString(ending);
+    }
+}
+
+// An export to a name that exists replaces that file only once the new one
+// is complete.
+void TestExport::earlierFileSurvives()
+{
+    QFETCH(QString, filter);
+    QFETCH(QString, ending);
+    writePages();
+    const QString folder = m_dir.filePath("keep-" + QString(QTest::currentDataTag()).replace(' ', '-'));
+    QVERIFY(QDir().mkpath(folder));
+    const QString suffix = filter == "pdf多页" ? ".pdf" : ".tiff";
+    const QString out = folder + "/report" + suffix;
+    QFile earlier(out);
+    QVERIFY(earlier.open(QIODevice::WriteOnly) && earlier.write("yesterday's report") > 0);
+    earlier.close();
+    const QFile::Permissions mode = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup;
+    QVERIFY(QFile::setPermissions(out, mode));
+    const QFile::Permissions before = QFile::permissions(out);
+
+    if (ending == "unreadable page")
+        QFile::remove(m_pages.at(2));
+    if (ending == "cancelled") {
+        // As late as it can come: on the last page.
+        m_recorder->onIndex = [this](int index) {
+            if (index == 3)
+                m_worker->cancel_convert();
+        };
+    }
+    const QStringList lines = runJob(filter, folder + "/report", {0, 1, 2});
+    m_recorder->onIndex = nullptr;
+
+    QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList("report" + suffix));
+    if (ending == "written") {
+        QCOMPARE(lines.filter("failed").size(), 0);
+        QVERIFY(fileBytes(out).startsWith(filter == "pdf多页" ? "%PDF" : "II*"));
+        QCOMPARE(QFile::permissions(out), before);
+    } else {
+        QCOMPARE(lines.filter("failed").size(), ending == "cancelled" ? 0 : 1);
+        QCOMPARE(fileBytes(out), QByteArray("yesterday's report"));
+    }
+}
+
+// Each page is in the file when its progress is told, not only at the end.
+void TestExport::pdfGrowsAsPagesAreWritten()
+{
+    const QString pages = m_dir.filePath("noisy");
+    const QString folder = m_dir.filePath("grow");
+    QVERIFY(QDir().mkpath(pages) && QDir().mkpath(folder));
+    QList<qint64> sizes;
+    QList<QListWidgetItem *> items;
+    JpegForm noisy;
+    noisy.noise = true;
+    for (int i = 0; i < 3; ++i) {
+        const QString file = QString("%1/%2.jpg").arg(pages).arg(i + 1);
+        QVERIFY(writeJpegForm(file, 400, 400, noisy));
+        sizes << QFileInfo(file).size();
+        items << new QListWidgetItem(QString::number(i + 1), m_list);
+        items.last()->setToolTip(file);
+    }
+    QList<qint64> written;
+    int events = 0;
+    m_recorder->onIndex = [&](int) {
+        // Every second index tells that a page is done.
+        if (++events % 2 == 0) {
+            qint64 total = 0;
+            for (const QFileInfo &f : QDir(folder).entryInfoList(QDir::Files | QDir::Hidden))
+                total += f.size();
+            written << total;
+        }
+    };
+    {
+        QMutexLocker lock(&mutex_saveas);
+        m_worker->setNameFilter("pdf多页");
+        m_worker->setFilename(folder + "/out");
+        m_worker->setWidgetItem(items);
+        saveas_mutex_wait.wakeAll();
+    }
+    QVERIFY(m_recorder->waitDone());
+    QMutexLocker lock(&mutex_saveas);
+    m_recorder->onIndex = nullptr;
+    QCOMPARE(written.size(), 3);
+    // What the output buffer may still hold.
+    const qint64 slack = 64 * 1024;
+    qint64 pagesDone = 0;
+    for (int i = 0; i < 3; ++i) {
+        pagesDone += sizes.at(i);
+        QVERIFY2(written.at(i) >= pagesDone - slack, qPrintable(QString("page %1: %2 of %3 bytes").arg(i + 1).arg(written.at(i)).arg(pagesDone)));
+    }
+}
+
+void TestExport::cancelStopsThePdfPageBeingWritten()
+{
+    writePages();
+    int events = 0;
+    m_recorder->onIndex = [&](int) {
+        // The second page has begun.
+        if (++events == 3)
+            m_worker->cancel_convert();
+    };
+    const QStringList lines = runJob("pdf多页", m_dir.filePath("stopped"), {0, 1, 2});
+    m_recorder->onIndex = nullptr;
+    QCOMPARE(lines.filter(QRegularExpression("^index ")), QStringList({"index 0", "index 1", "index 1"}));
+    QCOMPARE(lines.filter("failed").size(), 0);
+    QCOMPARE(lines.last(), QString("show 0 0"));
+    QVERIFY(!QFile::exists(m_dir.filePath("stopped.pdf")));
 }
 
 void TestExport::remainTimeHeldAtLimit()

@@ -19,6 +19,7 @@ QString JobPdf::build(PageCatalogue &catalogue, int index, const QString &savepa
     {
         PDFlib pdf;
         pdf.set_parameter("hypertextencoding", "host");
+        pdf.set_cancel(&cancel);
         if (pdf.begin_document(localFile, "") == -1)
             return QStringLiteral("无法创建文件 %1，PDF 合成已停止").arg(file);
         QList<CatalogueRow> rows;
@@ -44,7 +45,7 @@ QString JobPdf::build(PageCatalogue &catalogue, int index, const QString &savepa
                 ++added;
                 progress.remaintime(remainTimeMicros(clock.nsecsElapsed() / 1000, qint64(jobPages) - done));
             }
-            // A cancelled document is dropped unwritten.
+            // A cancelled document is dropped unfinished.
             if (!cancel)
                 pdf.end_document("");
         } catch (const PDFlib::Exception &e) {
@@ -58,8 +59,8 @@ QString JobPdf::build(PageCatalogue &catalogue, int index, const QString &savepa
             failure = QStringLiteral("写入文件 %1 失败，PDF 合成已停止").arg(file);
         }
     }
+    // The kit gives the file its name only once it is complete: a failure
+    // or a cancel leaves nothing, and a file of that name as it was.
     const bool cancelled = cancel.exchange(false);
-    if (cancelled || !failure.isEmpty())
-        QFile::remove(file);
     return cancelled ? QString() : failure;
 }

@@ -24,7 +24,7 @@ struct Progress
 
 // Returns a message for the user when the PDF could not be made; no file is
 // left then. Empty when it was made, when the file cannot be created, and
-// when the user cancelled (the partial file is removed). jobPages is the
+// when the user cancelled (the partial file is dropped). jobPages is the
 // number of pages the job handed over.
 QString build(PageCatalogue &catalogue, int index, const QString &savepath, int jobPages,
               std::atomic<bool> &cancel, const Progress &progress,

@@ -1,7 +1,10 @@
 #include "jpegheader.h"
 
+#include <csetjmp>
 #include <cstdio>
 #include <memory>
+
+#include <jpeglib.h>
 
 namespace {
 
@@ -10,21 +13,20 @@ struct FileCloser
     void operator()(FILE *f) const { std::fclose(f); }
 };
 
-int readByte(FILE *f)
+struct ErrorManager
 {
-    return std::fgetc(f);
+    jpeg_error_mgr pub;
+    std::jmp_buf jump;
+};
+
+void errorExit(j_common_ptr cinfo)
+{
+    std::longjmp(reinterpret_cast<ErrorManager *>(cinfo->err)->jump, 1);
 }
 
-int readWord(FILE *f)
+// A damaged file is reported by the result, not on the terminal.
+void quiet(j_common_ptr)
 {
-    const int hi = std::fgetc(f);
-    const int lo = std::fgetc(f);
-    return hi < 0 || lo < 0 ? -1 : (hi << 8) | lo;
-}
-
-bool isFrameMarker(int m)
-{
-    return m >= 0xC0 && m <= 0xCF && m != 0xC4 && m != 0xC8 && m != 0xCC;
 }
 
 double toDpi(int units, int density)
@@ -38,63 +40,60 @@ double toDpi(int units, int density)
     return 0;
 }
 
+// Kept apart from read() so that no object with a destructor lives in the
+// frame that longjmp returns to.
+bool readHeader(FILE *f, JpegHeader *h)
+{
+    jpeg_decompress_struct cinfo;
+    ErrorManager err;
+    cinfo.err = jpeg_std_error(&err.pub);
+    err.pub.error_exit = errorExit;
+    err.pub.output_message = quiet;
+    if (setjmp(err.jump)) {
+        jpeg_destroy_decompress(&cinfo);
+        return false;
+    }
+    jpeg_create_decompress(&cinfo);
+    jpeg_stdio_src(&cinfo, f);
+    const bool ok = jpeg_read_header(&cinfo, TRUE) == JPEG_HEADER_OK;
+    if (ok) {
+        h->width = int(cinfo.image_width);
+        h->height = int(cinfo.image_height);
+        h->components = cinfo.num_components;
+        h->precision = cinfo.data_precision;
+        h->progressive = cinfo.progressive_mode;
+        h->arithmetic = cinfo.arith_code;
+        h->lumaH = cinfo.comp_info[0].h_samp_factor;
+        h->lumaV = cinfo.comp_info[0].v_samp_factor;
+        if (cinfo.num_components > 1) {
+            const jpeg_component_info &chroma = cinfo.comp_info[1];
+            h->chromaH = chroma.h_samp_factor;
+            h->chromaV = chroma.v_samp_factor;
+            for (int k = 2; k < cinfo.num_components; ++k)
+                h->chromaUniform = h->chromaUniform && cinfo.comp_info[k].h_samp_factor == chroma.h_samp_factor
+                    && cinfo.comp_info[k].v_samp_factor == chroma.v_samp_factor;
+        }
+        h->adobe = cinfo.saw_Adobe_marker;
+        if (h->adobe)
+            h->adobeTransform = cinfo.Adobe_transform;
+        if (cinfo.saw_JFIF_marker) {
+            h->dpiX = toDpi(cinfo.density_unit, cinfo.X_density);
+            h->dpiY = toDpi(cinfo.density_unit, cinfo.Y_density);
+        }
+    }
+    jpeg_destroy_decompress(&cinfo);
+    return ok && h->width > 0 && h->height > 0 && h->components > 0;
+}
+
 } // namespace
 
 bool JpegHeader::read(const std::string &path)
 {
     *this = JpegHeader();
     std::unique_ptr<FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
-    FILE *f = file.get();
-    if (!f || readByte(f) != 0xFF || readByte(f) != 0xD8)
+    JpegHeader h;
+    if (!file || !readHeader(file.get(), &h))
         return false;
-    for (;;) {
-        int c = readByte(f);
-        if (c != 0xFF)
-            return false;
-        while (c == 0xFF)
-            c = readByte(f);
-        if (c < 0)
-            return false;
-        const int marker = c;
-        if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7))
-            continue;
-        if (marker == 0xD9 || marker == 0xDA)
-            return false; // no frame before the image data
-        const int length = readWord(f);
-        if (length < 2)
-            return false;
-        unsigned char buf[64] = {};
-        const int want = length - 2 < int(sizeof buf) ? length - 2 : int(sizeof buf);
-        if (std::fread(buf, 1, size_t(want), f) != size_t(want))
-            return false;
-        if (marker == 0xE0 && want >= 12 && std::string(reinterpret_cast<char *>(buf), 5) == std::string("JFIF", 5)) {
-            const int units = buf[7];
-            dpiX = toDpi(units, (buf[8] << 8) | buf[9]);
-            dpiY = toDpi(units, (buf[10] << 8) | buf[11]);
-        } else if (marker == 0xEE && want >= 12 && std::string(reinterpret_cast<char *>(buf), 5) == "Adobe") {
-            adobe = true;
-            adobeTransform = buf[11];
-        } else if (isFrameMarker(marker)) {
-            if (want < 6)
-                return false;
-            frameMarker = marker;
-            precision = buf[0];
-            height = (buf[1] << 8) | buf[2];
-            width = (buf[3] << 8) | buf[4];
-            components = buf[5];
-            if (width <= 0 || height <= 0 || components <= 0 || want < 6 + 3 * components)
-                return false;
-            lumaH = buf[7] >> 4;
-            lumaV = buf[7] & 15;
-            if (components > 1) {
-                chromaH = buf[10] >> 4;
-                chromaV = buf[10] & 15;
-                for (int k = 2; k < components; ++k)
-                    chromaUniform = chromaUniform && buf[7 + 3 * k] == buf[10];
-            }
-            return true;
-        }
-        if (std::fseek(f, long(length - 2 - want), SEEK_CUR) != 0)
-            return false;
-    }
+    *this = h;
+    return true;
 }

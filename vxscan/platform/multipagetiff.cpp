@@ -38,9 +38,12 @@ bool MultiPageTiff::open(const std::string &path)
         return false;
     m_failure = NoFailure;
     m_pages = 0;
-    m_tiff = TIFFOpen(path.c_str(), "w");
-    if (!m_tiff)
+    if (m_file.create(path))
+        m_tiff = TIFFOpen(m_file.tempPath().c_str(), "w");
+    if (!m_tiff) {
+        m_file.discard();
         m_failure = WriteFailed;
+    }
     return m_tiff != nullptr;
 }
 
@@ -140,9 +143,11 @@ bool MultiPageTiff::close()
     if (!m_tiff)
         return false;
     // TIFFClose reports nothing: push out what is still buffered first.
-    const bool ok = m_failure == NoFailure && TIFFFlush(m_tiff) == 1;
+    bool ok = m_failure == NoFailure && TIFFFlush(m_tiff) == 1;
     TIFFClose(m_tiff);
     m_tiff = nullptr;
+    ok = ok && m_file.commit();
+    m_file.discard();
     if (!ok && m_failure == NoFailure)
         m_failure = WriteFailed;
     return ok;

@@ -3,21 +3,18 @@
 #include "ccittg4.h"
 #include "decodedpage.h"
 #include "jpegheader.h"
+#include "stagedfile.h"
 
 #include <qpdf/Pipeline.hh>
 #include <qpdf/Pl_Flate.hh>
-#include <qpdf/QPDF.hh>
-#include <qpdf/QPDFObjectHandle.hh>
-#include <qpdf/QPDFPageDocumentHelper.hh>
-#include <qpdf/QPDFWriter.hh>
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <locale>
 #include <map>
 #include <memory>
 #include <sstream>
-#include <sys/stat.h>
 #include <vector>
 
 namespace {
@@ -25,17 +22,19 @@ namespace {
 // The sides a PDF page may have, in points.
 constexpr double kMaxSide = 14400;
 constexpr double kMinSide = 3;
+// How much is copied between two looks at the cancel flag.
+constexpr size_t kChunk = 64 * 1024;
 
 struct Image
 {
-    QPDFObjectHandle xobject;
+    int object = 0;
     double width = 0;
     double height = 0;
 };
 
 struct Placement
 {
-    QPDFObjectHandle xobject;
+    int object;
     double x, y, width, height;
 };
 
@@ -57,11 +56,15 @@ std::string number(double v)
     return text;
 }
 
-long fileSize(const std::string &path)
+std::string ref(int object)
 {
-    struct stat st;
-    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) ? long(st.st_size) : -1;
+    return std::to_string(object) + " 0 R";
 }
+
+struct FileCloser
+{
+    void operator()(FILE *f) const { std::fclose(f); }
+};
 
 } // namespace
 
@@ -73,147 +76,198 @@ PDFlib::Exception::Exception(const std::string &message, const std::string &file
 
 struct PDFlib::Private
 {
-    std::unique_ptr<QPDF> pdf;
+    // The end of the stream data pipelines: the output file.
+    class Sink : public Pipeline
+    {
+    public:
+        explicit Sink(Private *d)
+            : Pipeline("pdf file", nullptr)
+            , m_d(d)
+        {
+        }
+        void write(unsigned char const *data, size_t len) override { m_d->write(data, len); }
+        void finish() override {}
+
+    private:
+        Private *m_d;
+    };
+
+    StagedFile staged;
     FILE *out = nullptr;
-    std::string path;
+    long long written = 0;
+    // Byte offset of each object by its number; 0 while it is not written.
+    std::vector<long long> offsets;
+    std::vector<int> pageObjects;
     std::map<int, Image> images;
     int nextImage = 1;
     bool inPage = false;
     double pageWidth = 0;
     double pageHeight = 0;
     std::vector<Placement> placements;
-    int pages = 0;
-    // The image whose data could not be produced while writing.
-    std::string failedFile;
-    std::vector<unsigned char> readBuffer;
+    // A write stopped half way: the file cannot be completed.
+    bool broken = false;
+    const std::atomic<bool> *cancel = nullptr;
+
+    static constexpr int kCatalog = 1;
+    static constexpr int kPages = 2;
 
     void discardOutput()
     {
-        if (!out)
-            return;
-        std::fclose(out);
+        if (out)
+            std::fclose(out);
         out = nullptr;
-        std::remove(path.c_str());
+        staged.discard();
     }
 
     void requireDocument(const char *call) const
     {
         if (!out)
             throw Exception(std::string(call) + ": no document begun");
+        if (broken)
+            throw Exception(std::string(call) + ": the document could not be written");
     }
 
-    QPDFObjectHandle imageDictionary(int width, int height, const char *colorSpace, int bits)
+    void checkCancel() const
     {
-        QPDFObjectHandle stream = QPDFObjectHandle::newStream(pdf.get());
-        QPDFObjectHandle dict = stream.getDict();
-        dict.replaceKey("/Type", QPDFObjectHandle::newName("/XObject"));
-        dict.replaceKey("/Subtype", QPDFObjectHandle::newName("/Image"));
-        dict.replaceKey("/Width", QPDFObjectHandle::newInteger(width));
-        dict.replaceKey("/Height", QPDFObjectHandle::newInteger(height));
-        dict.replaceKey("/ColorSpace", QPDFObjectHandle::newName(colorSpace));
-        dict.replaceKey("/BitsPerComponent", QPDFObjectHandle::newInteger(bits));
-        return stream;
+        if (cancel && *cancel)
+            throw Exception("cancelled");
+    }
+
+    void write(const void *data, size_t len)
+    {
+        if (len && std::fwrite(data, 1, len, out) != len)
+            throw Exception("cannot write the file");
+        written += (long long)len;
+    }
+
+    void write(const std::string &text) { write(text.data(), text.size()); }
+
+    int newObject()
+    {
+        offsets.push_back(0);
+        return int(offsets.size()) - 1;
+    }
+
+    void beginObject(int object)
+    {
+        offsets[size_t(object)] = written;
+        write(std::to_string(object) + " 0 obj\n");
+    }
+
+    // A stream object of the given dictionary entries whose data produce
+    // sends down the pipeline; its length follows as an object of its own.
+    int writeStream(const std::string &entries, const std::function<void(Pipeline *)> &produce)
+    {
+        const int object = newObject();
+        const int length = newObject();
+        beginObject(object);
+        write("<< " + entries + " /Length " + ref(length) + " >>\nstream\n");
+        const long long start = written;
+        Sink sink(this);
+        produce(&sink);
+        const long long size = written - start;
+        write("\nendstream\nendobj\n");
+        beginObject(length);
+        write(std::to_string(size) + "\nendobj\n");
+        return object;
+    }
+
+    void writeChunks(const unsigned char *data, size_t size, Pipeline *p)
+    {
+        for (size_t done = 0; done < size; done += kChunk) {
+            checkCancel();
+            p->write(data + done, std::min(kChunk, size - done));
+        }
+    }
+
+    static std::string imageEntries(int width, int height, const char *colorSpace, int bits)
+    {
+        return "/Type /XObject /Subtype /Image /Width " + std::to_string(width) + " /Height " + std::to_string(height)
+            + " /ColorSpace " + colorSpace + " /BitsPerComponent " + std::to_string(bits);
     }
 
     Image loadJpeg(const std::string &filename, const JpegHeader &header)
     {
-        const long size = fileSize(filename);
+        std::unique_ptr<FILE, FileCloser> file(std::fopen(filename.c_str(), "rb"));
+        if (!file)
+            throw Exception("cannot read image", filename);
         const char *space = header.components == 1 ? "/DeviceGray"
             : header.components == 3                ? "/DeviceRGB"
                                                     : "/DeviceCMYK";
-        QPDFObjectHandle stream = imageDictionary(header.width, header.height, space, 8);
-        if (header.components == 4 && header.adobe) {
-            // Adobe's CMYK JPEGs store the inks inverted.
-            QPDFObjectHandle decode = QPDFObjectHandle::newArray();
-            for (int k = 0; k < 4; ++k) {
-                decode.appendItem(QPDFObjectHandle::newInteger(1));
-                decode.appendItem(QPDFObjectHandle::newInteger(0));
+        std::string entries = imageEntries(header.width, header.height, space, 8) + " /Filter /DCTDecode";
+        // Adobe's CMYK JPEGs store the inks inverted.
+        if (header.components == 4 && header.adobe)
+            entries += " /Decode [1 0 1 0 1 0 1 0]";
+        const int object = writeStream(entries, [this, &file, &filename](Pipeline *p) {
+            // The file's own bytes, a piece at a time.
+            std::vector<unsigned char> buffer(kChunk);
+            size_t total = 0;
+            for (;;) {
+                checkCancel();
+                const size_t n = std::fread(buffer.data(), 1, buffer.size(), file.get());
+                if (n == 0)
+                    break;
+                p->write(buffer.data(), n);
+                total += n;
             }
-            stream.getDict().replaceKey("/Decode", decode);
-        }
-        // The file's own bytes, read when the document is written, in one
-        // piece: the writer keeps each stream whole anyway, and one read into
-        // a reused buffer spares it growing its copy step by step.
-        std::string *failed = &failedFile;
-        std::vector<unsigned char> *buffer = &readBuffer;
-        stream.replaceStreamData(
-            [filename, size, failed, buffer](Pipeline *p) {
-                FILE *f = std::fopen(filename.c_str(), "rb");
-                if (!f) {
-                    *failed = filename;
-                    throw Exception("cannot read image", filename);
-                }
-                buffer->resize(size_t(size) + 1);
-                const size_t n = std::fread(buffer->data(), 1, buffer->size(), f);
-                const bool bad = std::ferror(f) != 0;
-                std::fclose(f);
-                // One byte more than expected would mean the file grew.
-                if (bad || n != size_t(size)) {
-                    *failed = filename;
-                    throw Exception("image changed or unreadable", filename);
-                }
-                p->write(buffer->data(), n);
-                p->finish();
-            },
-            QPDFObjectHandle::newName("/DCTDecode"), QPDFObjectHandle::newNull());
-        return {stream, sideInPoints(header.width, header.dpiX), sideInPoints(header.height, header.dpiY)};
+            if (std::ferror(file.get()) || total == 0)
+                throw Exception("image changed or unreadable", filename);
+        });
+        return {object, sideInPoints(header.width, header.dpiX), sideInPoints(header.height, header.dpiY)};
     }
 
     Image loadDecoded(const std::string &filename)
     {
-        DecodedPage probe;
-        if (!probe.load(filename, true))
+        checkCancel();
+        DecodedPage page;
+        if (!page.load(filename))
             throw Exception("cannot read image", filename);
-        const DecodedPage::Kind kind = probe.kind();
-        const int width = probe.width();
-        const int height = probe.height();
-        QPDFObjectHandle stream;
-        std::string *failed = &failedFile;
-        // Decoded again when the document is written, so that only one page
-        // is ever held; it must still be the page seen here.
-        auto decode = [filename, kind, width, height, failed](DecodedPage &page) {
-            if (!page.load(filename) || page.kind() != kind || page.width() != width || page.height() != height) {
-                *failed = filename;
-                throw Exception("image changed or unreadable", filename);
-            }
-        };
-        if (kind == DecodedPage::Bilevel) {
-            stream = imageDictionary(width, height, "/DeviceGray", 1);
-            QPDFObjectHandle parms = QPDFObjectHandle::newDictionary();
-            parms.replaceKey("/K", QPDFObjectHandle::newInteger(-1));
-            parms.replaceKey("/Columns", QPDFObjectHandle::newInteger(width));
-            parms.replaceKey("/Rows", QPDFObjectHandle::newInteger(height));
-            stream.replaceStreamData(
-                [decode, failed, filename](Pipeline *p) {
-                    DecodedPage page;
-                    decode(page);
-                    const std::string coded =
-                        CcittG4::encode(page.width(), page.height(), [&page](int y, unsigned char *row) { page.row(y, row); });
-                    if (coded.empty()) {
-                        *failed = filename;
-                        throw Exception("cannot code image", filename);
-                    }
-                    p->write(reinterpret_cast<const unsigned char *>(coded.data()), coded.size());
-                    p->finish();
-                },
-                QPDFObjectHandle::newName("/CCITTFaxDecode"), parms);
+        const int width = page.width();
+        const int height = page.height();
+        int object = 0;
+        if (page.kind() == DecodedPage::Bilevel) {
+            checkCancel();
+            const std::string coded =
+                CcittG4::encode(width, height, [&page](int y, unsigned char *row) { page.row(y, row); });
+            if (coded.empty())
+                throw Exception("cannot code image", filename);
+            const std::string entries = imageEntries(width, height, "/DeviceGray", 1)
+                + " /Filter /CCITTFaxDecode /DecodeParms << /K -1 /Columns " + std::to_string(width) + " /Rows "
+                + std::to_string(height) + " >>";
+            object = writeStream(entries, [this, &coded](Pipeline *p) {
+                writeChunks(reinterpret_cast<const unsigned char *>(coded.data()), coded.size(), p);
+            });
         } else {
-            stream = imageDictionary(width, height, kind == DecodedPage::Gray ? "/DeviceGray" : "/DeviceRGB", 8);
-            stream.replaceStreamData(
-                [decode](Pipeline *p) {
-                    DecodedPage page;
-                    decode(page);
-                    Pl_Flate flate("image", p, Pl_Flate::a_deflate);
-                    std::vector<unsigned char> row(size_t(page.rowBytes()));
-                    for (int y = 0; y < page.height(); ++y) {
-                        page.row(y, row.data());
-                        flate.write(row.data(), row.size());
-                    }
-                    flate.finish();
-                },
-                QPDFObjectHandle::newName("/FlateDecode"), QPDFObjectHandle::newNull());
+            const char *space = page.kind() == DecodedPage::Gray ? "/DeviceGray" : "/DeviceRGB";
+            object = writeStream(imageEntries(width, height, space, 8) + " /Filter /FlateDecode",
+                                 [this, &page](Pipeline *p) {
+                                     Pl_Flate flate("image", p, Pl_Flate::a_deflate);
+                                     std::vector<unsigned char> row(size_t(page.rowBytes()));
+                                     for (int y = 0; y < page.height(); ++y) {
+                                         checkCancel();
+                                         page.row(y, row.data());
+                                         flate.write(row.data(), row.size());
+                                     }
+                                     flate.finish();
+                                 });
         }
-        return {stream, sideInPoints(width, probe.dpiX()), sideInPoints(height, probe.dpiY())};
+        return {object, sideInPoints(width, page.dpiX()), sideInPoints(height, page.dpiY())};
+    }
+
+    // Runs a step that writes to the file; a step stopped half way leaves
+    // the file unusable.
+    template <typename Step>
+    auto writing(Step step) -> decltype(step())
+    {
+        try {
+            return step();
+        } catch (const Exception &) {
+            broken = true;
+            throw;
+        } catch (const std::exception &e) {
+            broken = true;
+            throw Exception(e.what());
+        }
     }
 };
 
@@ -231,37 +285,47 @@ void PDFlib::set_parameter(const std::string &, const std::string &)
 {
 }
 
+void PDFlib::set_cancel(const std::atomic<bool> *flag)
+{
+    d->cancel = flag;
+}
+
 int PDFlib::begin_document(const std::string &filename, const std::string &)
 {
     if (d->out)
         throw Exception("begin_document: a document is already open");
-    d->out = std::fopen(filename.c_str(), "wb");
-    if (!d->out)
+    if (!d->staged.create(filename))
         return -1;
-    d->path = filename;
-    d->pdf.reset(new QPDF);
-    d->pdf->emptyPDF();
+    d->out = std::fopen(d->staged.tempPath().c_str(), "wb");
+    if (!d->out) {
+        d->staged.discard();
+        return -1;
+    }
+    d->written = 0;
+    d->offsets.assign(3, 0); // 0 is never used; the catalogue and page tree come last
+    d->pageObjects.clear();
     d->images.clear();
     d->placements.clear();
     d->inPage = false;
-    d->pages = 0;
-    d->failedFile.clear();
+    d->broken = false;
+    d->writing([this] { d->write(std::string("%PDF-1.4\n%\xE2\xE3\xCF\xD3\n")); });
     return 1;
 }
 
 int PDFlib::load_image(const std::string &imagetype, const std::string &filename, const std::string &)
 {
     d->requireDocument("load_image");
+    d->checkCancel();
     Image image;
     if (imagetype == "jpeg") {
         JpegHeader header;
         if (!header.read(filename))
             throw Exception("cannot read JPEG image", filename);
-        const bool embeddable = (header.frameMarker >= 0xC0 && header.frameMarker <= 0xC2) && header.precision == 8
-            && (header.components == 1 || header.components == 3 || header.components == 4);
-        image = embeddable ? d->loadJpeg(filename, header) : d->loadDecoded(filename);
+        const bool embeddable =
+            header.isHuffman8() && (header.components == 1 || header.components == 3 || header.components == 4);
+        image = d->writing([&] { return embeddable ? d->loadJpeg(filename, header) : d->loadDecoded(filename); });
     } else if (imagetype == "bmp" || imagetype == "tiff") {
-        image = d->loadDecoded(filename);
+        image = d->writing([&] { return d->loadDecoded(filename); });
     } else {
         throw Exception("load_image: unknown image type " + imagetype, filename);
     }
@@ -293,7 +357,7 @@ void PDFlib::fit_image(int image, double x, double y, const std::string &optlist
     if (!d->inPage || it == d->images.end())
         throw Exception("fit_image: no open page or no such image");
     const Image &img = it->second;
-    d->placements.push_back({img.xobject, x, y, img.width, img.height});
+    d->placements.push_back({img.object, x, y, img.width, img.height});
     if (optlist.find("adjustpage") != std::string::npos) {
         d->pageWidth = x + img.width;
         d->pageHeight = y + img.height;
@@ -307,68 +371,72 @@ void PDFlib::close_image(int image)
 
 void PDFlib::end_page_ext(const std::string &)
 {
+    d->requireDocument("end_page_ext");
     if (!d->inPage)
         throw Exception("end_page_ext: no open page");
-    QPDF &pdf = *d->pdf;
-    QPDFObjectHandle xobjects = QPDFObjectHandle::newDictionary();
+    std::string xobjects;
     std::string content;
     for (size_t k = 0; k < d->placements.size(); ++k) {
         const Placement &pl = d->placements[k];
         const std::string name = "/Im" + std::to_string(k);
-        xobjects.replaceKey(name, pl.xobject);
+        xobjects += name + " " + ref(pl.object) + " ";
         content += "q " + number(pl.width) + " 0 0 " + number(pl.height) + " " + number(pl.x) + " " + number(pl.y)
             + " cm " + name + " Do Q\n";
     }
     const double w = std::clamp(d->pageWidth, kMinSide, kMaxSide);
     const double h = std::clamp(d->pageHeight, kMinSide, kMaxSide);
-    QPDFObjectHandle resources = QPDFObjectHandle::newDictionary();
-    resources.replaceKey("/XObject", xobjects);
-    QPDFObjectHandle box = QPDFObjectHandle::newArray();
-    box.appendItem(QPDFObjectHandle::newInteger(0));
-    box.appendItem(QPDFObjectHandle::newInteger(0));
-    box.appendItem(QPDFObjectHandle::newReal(number(w)));
-    box.appendItem(QPDFObjectHandle::newReal(number(h)));
-    QPDFObjectHandle page = QPDFObjectHandle::newDictionary();
-    page.replaceKey("/Type", QPDFObjectHandle::newName("/Page"));
-    page.replaceKey("/MediaBox", box);
-    page.replaceKey("/Resources", resources);
-    page.replaceKey("/Contents", pdf.newStream(content));
-    QPDFPageDocumentHelper(pdf).addPage(QPDFPageObjectHelper(pdf.makeIndirectObject(page)), false);
+    d->writing([&] {
+        const int contents = d->newObject();
+        d->beginObject(contents);
+        d->write("<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream\nendobj\n");
+        const int page = d->newObject();
+        d->beginObject(page);
+        d->write("<< /Type /Page /Parent " + ref(Private::kPages) + " /MediaBox [0 0 " + number(w) + " " + number(h)
+                 + "] /Resources << /XObject << " + xobjects + ">> >> /Contents " + ref(contents) + " >>\nendobj\n");
+        d->pageObjects.push_back(page);
+    });
     d->inPage = false;
     d->placements.clear();
-    ++d->pages;
 }
 
 void PDFlib::end_document(const std::string &)
 {
     d->requireDocument("end_document");
-    if (d->inPage || d->pages == 0) {
+    if (d->inPage || d->pageObjects.empty()) {
         d->discardOutput();
-        throw Exception(d->pages == 0 ? "end_document: the document has no pages" : "end_document: a page is open");
+        throw Exception(d->pageObjects.empty() ? "end_document: the document has no pages"
+                                               : "end_document: a page is open");
     }
     try {
-        QPDFWriter writer(*d->pdf);
-        writer.setOutputFile(d->path.c_str(), d->out, false);
-        // The image streams come finished with their filter; the writer
-        // only copies them.
-        writer.setCompressStreams(false);
-        writer.setDecodeLevel(qpdf_dl_none);
-        writer.write();
+        std::string kids;
+        for (int page : d->pageObjects)
+            kids += ref(page) + " ";
+        d->beginObject(Private::kPages);
+        d->write("<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(d->pageObjects.size())
+                 + " >>\nendobj\n");
+        d->beginObject(Private::kCatalog);
+        d->write("<< /Type /Catalog /Pages " + ref(Private::kPages) + " >>\nendobj\n");
+        const long long xref = d->written;
+        std::string table = "xref\n0 " + std::to_string(d->offsets.size()) + "\n0000000000 65535 f \n";
+        char entry[32];
+        for (size_t k = 1; k < d->offsets.size(); ++k) {
+            std::snprintf(entry, sizeof entry, "%010lld 00000 n \n", d->offsets[k]);
+            table += entry;
+        }
+        d->write(table);
+        d->write("trailer\n<< /Size " + std::to_string(d->offsets.size()) + " /Root " + ref(Private::kCatalog)
+                 + " >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n");
     } catch (const Exception &) {
         d->discardOutput();
         throw;
-    } catch (const std::exception &e) {
-        const std::string failed = d->failedFile;
-        d->discardOutput();
-        throw Exception(e.what(), failed);
     }
+    // The last pieces are still in the buffer: a full disk shows only now.
     FILE *out = d->out;
     d->out = nullptr;
-    const bool ok = std::fflush(out) == 0 && std::ferror(out) == 0;
-    if (std::fclose(out) != 0 || !ok) {
-        std::remove(d->path.c_str());
+    const bool flushed = std::fflush(out) == 0 && std::ferror(out) == 0;
+    if (std::fclose(out) != 0 || !flushed || !d->staged.commit()) {
+        d->staged.discard();
         throw Exception("end_document: cannot write the file");
     }
-    d->pdf.reset();
     d->images.clear();
 }

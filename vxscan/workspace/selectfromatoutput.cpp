@@ -131,29 +131,26 @@ QString SelectFromatOutput::saveImagesAsOfdOrTiff()
     if (m_items.isEmpty())
         return QString();
 
-    bool created = false;
-    const QString failure = tiff ? writeTiff(out, &created) : writePdf(out, &created);
+    // A cancelled or failed export leaves nothing behind, and a file of the
+    // same name from before as it was: the writers give the file its name
+    // only once it is complete.
+    const QString failure = tiff ? writeTiff(out) : writePdf(out);
     const bool cancelled = m_cancel_convert.exchange(false);
-    // A cancelled or failed export leaves nothing behind, and only a file
-    // this export created is removed.
-    if (created && (cancelled || !failure.isEmpty()))
-        QFile::remove(out);
     return cancelled ? QString() : failure;
 }
 
-QString SelectFromatOutput::writeTiff(const QString &out, bool *created)
+QString SelectFromatOutput::writeTiff(const QString &out)
 {
     MultiPageTiff tiff;
     // The user chose this file: a failure to create it is said, not swallowed.
     if (!tiff.open(local(out)))
         return cannotCreate(out);
-    *created = true;
     const int n = m_items.size();
     for (int i = 0; i < n; ++i) {
         QElapsedTimer clock;
         clock.start();
         if (m_cancel_convert)
-            break;
+            return QString(); // the unfinished file is dropped
         const QString page = m_items.at(i);
         emit progress_convert_index(i + 1);
         emit progress_convert_imagename(lastComponent(page));
@@ -161,18 +158,19 @@ QString SelectFromatOutput::writeTiff(const QString &out, bool *created)
             return tiff.failure() == MultiPageTiff::PageUnreadable ? unreadablePage(page) : writeFailed(out);
         emit progress_convert_remaintime(remainTimeMicros(clock.nsecsElapsed() / 1000, n - i - 1));
     }
-    if (!tiff.close() && !m_cancel_convert)
-        return writeFailed(out);
-    return QString();
+    if (m_cancel_convert)
+        return QString();
+    return tiff.close() ? QString() : writeFailed(out);
 }
 
-QString SelectFromatOutput::writePdf(const QString &out, bool *created)
+QString SelectFromatOutput::writePdf(const QString &out)
 {
     PDFlib pdf;
     pdf.set_parameter("hypertextencoding", "host");
+    // A cancel stops the page being written, not only the next one.
+    pdf.set_cancel(&m_cancel_convert);
     if (pdf.begin_document(local(out), "") == -1)
         return cannotCreate(out);
-    *created = true;
     const int n = m_items.size();
     try {
         for (int i = 0; i < n; ++i) {
@@ -194,7 +192,7 @@ QString SelectFromatOutput::writePdf(const QString &out, bool *created)
             emit progress_convert_index(i + 1);
             emit progress_convert_remaintime(remainTimeMicros(clock.nsecsElapsed() / 1000, n - i - 1));
         }
-        // A cancelled document is dropped unwritten: the kit removes it.
+        // A cancelled document is dropped unfinished: the kit removes it.
         if (!m_cancel_convert)
             pdf.end_document("");
     } catch (const PDFlib::Exception &e) {

@@ -47,8 +47,8 @@ protected:
 private:
     // Returns the failure to report, empty when there is none.
     QString saveImagesAsOfdOrTiff();
-    QString writeTiff(const QString &out, bool *created);
-    QString writePdf(const QString &out, bool *created);
+    QString writeTiff(const QString &out);
+    QString writePdf(const QString &out);
 
     std::atomic<bool> m_bStopped{false};
     std::atomic<bool> m_cancel_convert{false};

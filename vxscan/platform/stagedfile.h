@@ -1,0 +1,35 @@
+#ifndef STAGEDFILE_H
+#define STAGEDFILE_H
+
+#include <string>
+
+// A file written under a temporary name beside its target and renamed into
+// place only once it is complete, so that a failed or cancelled write leaves
+// an earlier file of that name as it was. Paths are in the local 8-bit
+// encoding.
+class StagedFile
+{
+public:
+    StagedFile() = default;
+    // A file never committed is removed.
+    ~StagedFile();
+    StagedFile(const StagedFile &) = delete;
+    StagedFile &operator=(const StagedFile &) = delete;
+
+    // Creates the empty temporary file; false when the target's folder
+    // cannot take it or an existing target may not be written.
+    bool create(const std::string &target);
+    // Where the content goes until commit().
+    const std::string &tempPath() const { return m_temp; }
+    // Makes the written content durable and puts it in place of the target;
+    // false (and the temporary file gone) when that fails.
+    bool commit();
+    // Removes the temporary file.
+    void discard();
+
+private:
+    std::string m_target;
+    std::string m_temp;
+};
+
+#endif
