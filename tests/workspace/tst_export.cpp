@@ -484,7 +484,11 @@ void TestExport::windowExportsSelection()
             QCOMPARE(dialog->nameFilters(), QStringList({"pdf多页", "tiff多页"}));
             QVERIFY(dialog->selectedFiles().value(0).contains(QRegularExpression("/\\d{8}-\\d{6}-\\d{8}$")));
             dialog->selectNameFilter("tiff多页");
-            dialog->selectFile(chosen);
+            // Folder first, then the bare name: a whole path makes the dialog
+            // change folder and name together, and the folder's listing,
+            // loaded in the background, may put its own name back.
+            dialog->setDirectory(QFileInfo(chosen).path());
+        dialog->selectFile(QFileInfo(chosen).fileName());
             QMetaObject::invokeMethod(dialog, "accept");
         });
         window.m_saveimageas->trigger();
@@ -524,7 +528,8 @@ void TestExport::windowReportsMissingPage()
     answerer.act([chosen](QWidget *w) {
         auto *dialog = qobject_cast<QFileDialog *>(w);
         dialog->selectNameFilter("pdf多页");
-        dialog->selectFile(chosen);
+        dialog->setDirectory(QFileInfo(chosen).path());
+        dialog->selectFile(QFileInfo(chosen).fileName());
         QMetaObject::invokeMethod(dialog, "accept");
     });
     answerer.press("OK");
