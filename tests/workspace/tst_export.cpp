@@ -13,6 +13,7 @@
 #include "ui_tessaromainwindow.h"
 
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMutex>
 #include <QSemaphore>
@@ -458,6 +459,18 @@ void TestExport::remainTimeHeldAtLimit()
     QCOMPARE(remainTimeMicros(500, 0), 0);
 }
 
+// Picks the folder, then types the name, as a user does. The dialog's
+// selectFile leaves the name alone once its name field has the focus, which
+// depends on when the window gets activated: type into the field instead.
+static void chooseFile(QFileDialog *dialog, const QString &path)
+{
+    auto *name = dialog->findChild<QLineEdit *>("fileNameEdit");
+    QVERIFY(name);
+    dialog->setDirectory(QFileInfo(path).path());
+    name->setText(QFileInfo(path).fileName());
+    QCOMPARE(dialog->selectedFiles().value(0), path);
+}
+
 void TestExport::windowExportsSelection()
 {
     Q_INIT_RESOURCE(picture);
@@ -484,11 +497,7 @@ void TestExport::windowExportsSelection()
             QCOMPARE(dialog->nameFilters(), QStringList({"pdf多页", "tiff多页"}));
             QVERIFY(dialog->selectedFiles().value(0).contains(QRegularExpression("/\\d{8}-\\d{6}-\\d{8}$")));
             dialog->selectNameFilter("tiff多页");
-            // Folder first, then the bare name: a whole path makes the dialog
-            // change folder and name together, and the folder's listing,
-            // loaded in the background, may put its own name back.
-            dialog->setDirectory(QFileInfo(chosen).path());
-        dialog->selectFile(QFileInfo(chosen).fileName());
+            chooseFile(dialog, chosen);
             QMetaObject::invokeMethod(dialog, "accept");
         });
         window.m_saveimageas->trigger();
@@ -528,8 +537,7 @@ void TestExport::windowReportsMissingPage()
     answerer.act([chosen](QWidget *w) {
         auto *dialog = qobject_cast<QFileDialog *>(w);
         dialog->selectNameFilter("pdf多页");
-        dialog->setDirectory(QFileInfo(chosen).path());
-        dialog->selectFile(QFileInfo(chosen).fileName());
+        chooseFile(dialog, chosen);
         QMetaObject::invokeMethod(dialog, "accept");
     });
     answerer.press("OK");
