@@ -47,24 +47,6 @@ QStringList keysOf(QSettings &s, const QString &group)
     return sorted(keys);
 }
 
-QMap<QString, QString> groupOf(QSettings &s, const QString &group)
-{
-    QMap<QString, QString> values;
-    s.beginGroup(group);
-    for (const QString &key : s.childKeys())
-        values.insert(key, s.value(key).toString());
-    s.endGroup();
-    return values;
-}
-
-QStringList rowsOf(const QComboBox *combo)
-{
-    QStringList rows;
-    for (int i = 0; i < combo->count(); ++i)
-        rows << combo->itemText(i);
-    return rows;
-}
-
 template<typename T>
 T *w(QObject *dialog, const char *name)
 {

@@ -34,24 +34,6 @@ void answerName(ModalAnswerer &answerer, const QString &name)
     });
 }
 
-QMap<QString, QString> groupOf(QSettings &s, const QString &group)
-{
-    QMap<QString, QString> values;
-    s.beginGroup(group);
-    for (const QString &key : s.allKeys())
-        values.insert(key, s.value(key).toString());
-    s.endGroup();
-    return values;
-}
-
-QStringList rowsOf(const QComboBox *combo)
-{
-    QStringList rows;
-    for (int i = 0; i < combo->count(); ++i)
-        rows << combo->itemText(i);
-    return rows;
-}
-
 // Leaves the manager the way a user does: from its open window.
 void closeManager(EditTemplate *m)
 {
