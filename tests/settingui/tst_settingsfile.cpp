@@ -382,9 +382,10 @@ void TestSettingsFile::damagedFile()
 
     PellionSettingUI *d = m_fx->bound(folder);
     m_dialogs << d;
-    // No row for the names a group cannot carry; the stored row is none.
+    // No row for the names a template group cannot carry; the stored row
+    // is none.
     QComboBox *templates = w<QComboBox>(d, "usertemplate");
-    QCOMPARE(rowsOf(templates), QStringList({QStringLiteral("自订"), "x", "PS-286"}));
+    QCOMPARE(rowsOf(templates), QStringList({QStringLiteral("自订"), "x"}));
     QCOMPARE(templates->currentIndex(), 0);
     d->setAllParam();
     d->show();
