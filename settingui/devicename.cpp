@@ -18,11 +18,17 @@ bool isUsableGroupName(const QString &name)
     return !name.isEmpty() && !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\'));
 }
 
-QStringList templateRows(const QString &storedList)
+bool isDeviceGroupName(const QString &name, const QString &deviceName)
+{
+    return name == deviceName || name == deviceName + QStringLiteral("default")
+        || name == deviceName + QStringLiteral("config_version") || name == QStringLiteral("UserTemplates");
+}
+
+QStringList templateRows(const QString &storedList, const QString &deviceName)
 {
     QStringList rows;
     for (const QString &name : storedList.split(QLatin1Char(';'), Qt::KeepEmptyParts))
-        if (isUsableGroupName(name))
+        if (isUsableGroupName(name) && !isDeviceGroupName(name, deviceName))
             rows << name;
     if (rows.isEmpty())
         rows << QStringLiteral("自订");

@@ -15,9 +15,14 @@ bool isSafeDeviceName(const QString &name);
 // or as a path, so removing or writing such a group would reach others.
 bool isUsableGroupName(const QString &name);
 
-// The rows of a stored template list ("自订;A;B"): the names a group can
-// carry, in order; "自订" alone when none is left.
-QStringList templateRows(const QString &storedList);
+// Whether a name is one of the device's own groups of its settings file
+// (its settings, defaults and format version) or the template list: no
+// template may be stored there, whatever a hand-edited list says.
+bool isDeviceGroupName(const QString &name, const QString &deviceName);
+
+// The rows of a stored template list ("自订;A;B"): the names a template
+// group can carry, in order; "自订" alone when none is left.
+QStringList templateRows(const QString &storedList, const QString &deviceName);
 
 } // namespace pellion
 

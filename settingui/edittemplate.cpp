@@ -52,7 +52,7 @@ void EditTemplate::setPathINI(QString iniPath)
     const QString preset = settings->value(QStringLiteral("preset_template_num")).toString();
     preset_count = preset.isEmpty() ? 1 : qMax(1, toInt(preset));
     ui->usertemplate->clear();
-    ui->usertemplate->addItems(pellion::templateRows(settings->value(QStringLiteral("usertemplate")).toString()));
+    ui->usertemplate->addItems(pellion::templateRows(settings->value(QStringLiteral("usertemplate")).toString(), device_name));
     settings->endGroup();
 }
 
@@ -61,8 +61,7 @@ bool EditTemplate::isTakenName(const QString &name, int exceptRow) const
     for (int row = 0; row < ui->usertemplate->count(); ++row)
         if (row != exceptRow && ui->usertemplate->itemText(row) == name)
             return true;
-    return name == device_name || name == device_name + QStringLiteral("default")
-        || name == device_name + QStringLiteral("config_version") || name == kListGroup;
+    return pellion::isDeviceGroupName(name, device_name);
 }
 
 void EditTemplate::refuseName(const QString &text)
@@ -90,8 +89,7 @@ void EditTemplate::removeTemplateGroup(const QString &name)
 {
     // An empty name or a path would remove other groups or the whole file;
     // the device's own groups are no template, whatever a damaged list says.
-    if (!pellion::isUsableGroupName(name) || name == device_name || name == device_name + QStringLiteral("default")
-        || name == device_name + QStringLiteral("config_version") || name == kListGroup)
+    if (!pellion::isUsableGroupName(name) || pellion::isDeviceGroupName(name, device_name))
         return;
     settings->remove(name);
 }

@@ -1,7 +1,8 @@
 // User templates: the template combo, the template manager and the host's
 // button templates. Row 0 ("自订") stands for the device-name group; any
 // other row for the group named by its text, so a stored name that the
-// settings store would read as a path or as the top level is never a row.
+// settings store would read as a path or as the top level, or that names
+// one of the device's own groups, is never a row.
 
 #include "pellionsettingui.h"
 
@@ -58,7 +59,7 @@ void PellionSettingUI::resetCurrentUserTemplate(bool changed)
     const QString names = settings->value(QStringLiteral("usertemplate")).toString();
     if (!names.isEmpty()) {
         list->clear();
-        list->addItems(pellion::templateRows(names));
+        list->addItems(pellion::templateRows(names, device_name));
         const QString stored = settings->value(QStringLiteral("usertemplate_index")).toString();
         if (!stored.isEmpty()) {
             const int row = toInt(stored);
@@ -105,7 +106,7 @@ void PellionSettingUI::firstTemplateSelection()
     // Always this device's own list: rows of an earlier binding would make
     // OK store into a template of another device.
     list->clear();
-    list->addItems(pellion::templateRows(settings->value(QStringLiteral("usertemplate")).toString()));
+    list->addItems(pellion::templateRows(settings->value(QStringLiteral("usertemplate")).toString(), device_name));
     const QString stored = settings->value(QStringLiteral("usertemplate_index")).toString();
     const int row = toInt(stored);
     // A stored row the list does not have selects nothing.

@@ -10,12 +10,33 @@
 #include "pellionsettingui.h"
 #include "sanesandbox.h"
 
+#include <QComboBox>
 #include <QFile>
+#include <QMap>
 #include <QSettings>
 
 #include <sane/sane.h>
 
 #include <cstring>
+
+// Every key of a group of the file, with its text.
+inline QMap<QString, QString> groupOf(QSettings &s, const QString &group)
+{
+    QMap<QString, QString> values;
+    s.beginGroup(group);
+    for (const QString &key : s.allKeys())
+        values.insert(key, s.value(key).toString());
+    s.endGroup();
+    return values;
+}
+
+inline QStringList rowsOf(const QComboBox *combo)
+{
+    QStringList rows;
+    for (int i = 0; i < combo->count(); ++i)
+        rows << combo->itemText(i);
+    return rows;
+}
 
 class SettingUiFixture
 {

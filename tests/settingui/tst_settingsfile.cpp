@@ -47,24 +47,6 @@ QStringList keysOf(QSettings &s, const QString &group)
     return sorted(keys);
 }
 
-QMap<QString, QString> groupOf(QSettings &s, const QString &group)
-{
-    QMap<QString, QString> values;
-    s.beginGroup(group);
-    for (const QString &key : s.childKeys())
-        values.insert(key, s.value(key).toString());
-    s.endGroup();
-    return values;
-}
-
-QStringList rowsOf(const QComboBox *combo)
-{
-    QStringList rows;
-    for (int i = 0; i < combo->count(); ++i)
-        rows << combo->itemText(i);
-    return rows;
-}
-
 template<typename T>
 T *w(QObject *dialog, const char *name)
 {
@@ -400,9 +382,10 @@ void TestSettingsFile::damagedFile()
 
     PellionSettingUI *d = m_fx->bound(folder);
     m_dialogs << d;
-    // No row for the names a group cannot carry; the stored row is none.
+    // No row for the names a template group cannot carry; the stored row
+    // is none.
     QComboBox *templates = w<QComboBox>(d, "usertemplate");
-    QCOMPARE(rowsOf(templates), QStringList({QStringLiteral("自订"), "x", "PS-286"}));
+    QCOMPARE(rowsOf(templates), QStringList({QStringLiteral("自订"), "x"}));
     QCOMPARE(templates->currentIndex(), 0);
     d->setAllParam();
     d->show();

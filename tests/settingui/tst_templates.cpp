@@ -34,24 +34,6 @@ void answerName(ModalAnswerer &answerer, const QString &name)
     });
 }
 
-QMap<QString, QString> groupOf(QSettings &s, const QString &group)
-{
-    QMap<QString, QString> values;
-    s.beginGroup(group);
-    for (const QString &key : s.allKeys())
-        values.insert(key, s.value(key).toString());
-    s.endGroup();
-    return values;
-}
-
-QStringList rowsOf(const QComboBox *combo)
-{
-    QStringList rows;
-    for (int i = 0; i < combo->count(); ++i)
-        rows << combo->itemText(i);
-    return rows;
-}
-
 // Leaves the manager the way a user does: from its open window.
 void closeManager(EditTemplate *m)
 {
@@ -459,8 +441,10 @@ void TestTemplates::firstSelection()
         s.setValue("PS-286/brightness", "1");
         s.setValue(QStringLiteral("模板一/brightness"), "44");
         // Names the store would read as the top level or as a path are no
-        // rows, neither here nor in the manager.
-        s.setValue("UserTemplates/usertemplate", QStringLiteral("自订;;/;a\\b;模板一"));
+        // rows, neither here nor in the manager; nor are the device's own
+        // groups, which OK would otherwise overwrite with a template.
+        s.setValue("UserTemplates/usertemplate",
+                   QStringLiteral("自订;;/;a\\b;PS-286default;PS-286;PS-286config_version;UserTemplates;模板一"));
         s.setValue("UserTemplates/usertemplate_index", "1");
     }
     PellionSettingUI *d = m_fx->bound(folder);

@@ -478,6 +478,9 @@ void TestTabWidgets::enterPressesNoButton()
     for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter})
         QTest::keyClick(target, key);
     QVERIFY(d.get()->isVisible());
+    // Nor is any button drawn as the default, as if Enter pressed it.
+    for (QPushButton *button : d.get()->findChildren<QPushButton *>())
+        QVERIFY2(!button->isDefault(), qPrintable(button->objectName()));
     if (qobject_cast<QPushButton *>(target)) {
         QCOMPARE(pressed, QStringList({focus, focus}));
         return;
