@@ -358,6 +358,7 @@ int makePages(const QString &dir, int pages)
                 row[3 * x + 1] = static_cast<unsigned char>(qBound(0, v, 255));
                 row[3 * x + 2] = static_cast<unsigned char>(qBound(0, v - (y * 20) / height, 255));
             }
+            return row;
         });
         if (!ok)
             return 1;

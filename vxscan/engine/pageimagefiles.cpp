@@ -529,14 +529,23 @@ bool CSaveImageThread::saveJpegDirect(const QString &filename, int bytes_line, i
         for (int i = 0; i < 256; ++i)
             lut[i] = static_cast<unsigned char>(grayTable ? grayTable[i] : i);
         const int line = std::min(width, bytes_line);
-        return JpegPageWriter::write(filename, width, height, 1, dpm, dpm, quality, [&](int y, unsigned char *row) {
-            grayRow(scannedRow(data, totalsize, bytes_line, y, line), line, grayTable ? lut : nullptr, row);
-        });
+        // Without a table the scanned rows go to libjpeg as they are.
+        return JpegPageWriter::write(filename, width, height, 1, dpm, dpm, quality,
+                                     [&](int y, unsigned char *row) -> const unsigned char * {
+                                         const unsigned char *src = scannedRow(data, totalsize, bytes_line, y, line);
+                                         if (!grayTable && src && line == width)
+                                             return src;
+                                         grayRow(src, line, grayTable ? lut : nullptr, row);
+                                         return row;
+                                     });
     }
     const int pixels = std::min(width, bytes_line / 3);
-    return JpegPageWriter::write(filename, width, height, 3, dpm, dpm, quality, [&](int y, unsigned char *row) {
-        colorRow(scannedRow(data, totalsize, bytes_line, y, pixels * 3), pixels, width, false, row, tone);
-    });
+    return JpegPageWriter::write(filename, width, height, 3, dpm, dpm, quality,
+                                 [&](int y, unsigned char *row) -> const unsigned char * {
+                                     colorRow(scannedRow(data, totalsize, bytes_line, y, pixels * 3), pixels, width,
+                                              false, row, tone);
+                                     return row;
+                                 });
 }
 
 // Whether the file is complete for the progress report: the 1200-dpi step
@@ -591,7 +600,9 @@ int CSaveImageThread::encodePage(const QString &filename, int bytes_line, int wi
     }
 
     const int *grayTable = m_Imprevention ? tone.arrGamma_color : nullptr;
-    if (bpp == 24)
+    // Only background handling reads the estimate; it samples every row of
+    // the page, so a page without it is spared the walk.
+    if (bpp == 24 && mBackground_processing != 0)
         GetBackgroundColor(data, bytes_line, width, height, &tone.rgb, bpp, totalsize);
     if (fif == FIF_JPEG && mRotate == 0 && JpegPageWriter::qualityOfFlags(mImageQuality) > 0) {
         if (!saveJpegDirect(filename, bytes_line, width, height, bpp, data, totalsize, grayTable, tone))
