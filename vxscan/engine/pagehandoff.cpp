@@ -4,7 +4,6 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <mutex>
-#include <sys/mman.h>
 #include <unistd.h>
 #include <vector>
 
@@ -75,27 +74,6 @@ void freeCached()
     st().cachedBytes = 0;
 }
 
-// A page buffer on huge pages where the system gives them: a page is read
-// and encoded in long sweeps, which small pages turn into thousands of
-// faults and TLB misses.
-constexpr qint64 kHugePage = qint64(2) << 20;
-
-// What a buffer for size bytes takes: whole huge pages, unless that would
-// take a page beyond the budget further beyond it.
-qint64 pageCapacity(qint64 size, qint64 budget)
-{
-    return std::min((size + kHugePage - 1) / kHugePage * kHugePage, std::max(size, budget));
-}
-
-unsigned char *allocatePage(qint64 capacity)
-{
-    void *p = nullptr;
-    if (posix_memalign(&p, size_t(kHugePage), size_t(capacity)) != 0)
-        return nullptr;
-    madvise(p, size_t(capacity), MADV_HUGEPAGE);
-    return static_cast<unsigned char *>(p);
-}
-
 // Moves the in-use buffer at ptr back to the cache.
 bool giveBack(const unsigned char *ptr, bool adopted)
 {
@@ -131,8 +109,7 @@ unsigned char *PageHandOff::acquire(qint64 size)
         return nullptr;
     std::unique_lock<std::mutex> l(st().lock);
     const qint64 budget = currentBudget();
-    const qint64 need = pageCapacity(size, budget);
-    while (!st().inUse.empty() && (int(st().inUse.size()) >= maxPages() || st().inUseBytes + need > budget))
+    while (!st().inUse.empty() && (int(st().inUse.size()) >= maxPages() || st().inUseBytes + size > budget))
         st().changed.wait(l);
 
     // The smallest cached buffer that holds the page.
@@ -147,19 +124,19 @@ unsigned char *PageHandOff::acquire(qint64 size)
         st().cachedBytes -= b.capacity;
     } else {
         // Make room in the budget from the cache first.
-        while (!st().cached.empty() && st().inUseBytes + st().cachedBytes + need > budget) {
+        while (!st().cached.empty() && st().inUseBytes + st().cachedBytes + size > budget) {
             st().cachedBytes -= st().cached.back().capacity;
             std::free(st().cached.back().ptr);
             st().cached.pop_back();
         }
-        b.ptr = allocatePage(need);
+        b.ptr = static_cast<unsigned char *>(std::malloc(size_t(size)));
         if (!b.ptr && !st().cached.empty()) {
             freeCached();
-            b.ptr = allocatePage(need);
+            b.ptr = static_cast<unsigned char *>(std::malloc(size_t(size)));
         }
         if (!b.ptr)
             return nullptr;
-        b.capacity = need;
+        b.capacity = size;
     }
     st().inUse.push_back(b);
     st().inUseBytes += b.capacity;
