@@ -295,7 +295,8 @@ void compareScan(const QString &root, int pages, int runs, const QString &cpus)
     QVector<double> theirRate, ourRate, wholeRatio, theirStream, ourStream, streamRatio, ourCpu, theirCpu, peak;
     QString inFlight;
     out << "-- processors " << cpus << ", load average before " << loadAverage() << "\n";
-    for (int r = 0; r < runs; ++r) {
+    // A pair first that is not counted: libraries and pages read from disk.
+    for (int r = -1; r < runs; ++r) {
         ChildRun theirs, ours;
         auto runTheirs = [&] {
             freshFolder(theirDir);
@@ -323,6 +324,8 @@ void compareScan(const QString &root, int pages, int runs, const QString &cpus)
             runOurs();
             runTheirs();
         }
+        if (r < 0)
+            continue;
         if (theirs.files != pages || ours.files != pages || ours.exitCode != 0 || theirs.wall <= 0) {
             out << "run " << r + 1 << ": scanimage wrote " << theirs.files << " pages (exit " << theirs.exitCode
                 << "), the engine " << ours.files << " (exit " << ours.exitCode
@@ -437,7 +440,9 @@ int runExportBench(const QString &self, int pages, int runs)
         return run.exitCode == 0 && at >= 0 && at + 1 < words.size() ? words.at(at + 1).toDouble() : -1.0;
     };
     QVector<double> copies, pdfs, tiffs, pdfRatio, tiffRatio, pdfWholeRatio, tiffWholeRatio;
-    for (int r = 0; r < runs; ++r) {
+    // A round first that is not counted: the pages and the programs read
+    // from disk.
+    for (int r = -1; r < runs; ++r) {
         for (const bool pdf : {true, false}) {
             double c, e, whole;
             if (r % 2 == 0) {
@@ -447,6 +452,8 @@ int runExportBench(const QString &self, int pages, int runs)
                 e = exportOnce(pdf, &whole);
                 c = copy();
             }
+            if (r < 0)
+                continue;
             if (c <= 0 || e <= 0) {
                 out << "run " << r + 1 << ": the copy or the export failed\n";
                 continue;
