@@ -23,7 +23,6 @@
 #include <immintrin.h>
 #endif
 
-
 namespace {
 
 #pragma pack(push, 1)
