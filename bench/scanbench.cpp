@@ -7,7 +7,8 @@
 //                           memory of 20 against 200 pages; page list of 500
 //   vxbench pagelist N      N pages in the list; delete and add timings
 //   vxbench export [N] [RUNS]  export of N pages (default 300) to PDF and
-//                           TIFF, alternating with a plain copy of the pages
+//                           TIFF, alternating with a plain copy of the pages,
+//                           RUNS times (default 6: as often first as second)
 //   vxbench makepages DIR N N A4 300-dpi colour JPEG pages in DIR
 //   vxbench exportpdf DIR N OUT, vxbench exporttiff DIR N OUT
 //                           one export of the first N pages of DIR
@@ -522,7 +523,7 @@ int main(int argc, char *argv[])
     if (args.size() == 5 && (args.at(1) == QLatin1String("exportpdf") || args.at(1) == QLatin1String("exporttiff")))
         return runExport(args.at(2), args.at(3).toInt(), args.at(4), args.at(1) == QLatin1String("exportpdf"));
     if (args.size() >= 2 && args.at(1) == QLatin1String("export"))
-        return runExportBench(self, args.size() > 2 ? args.at(2).toInt() : 300, args.size() > 3 ? args.at(3).toInt() : 5);
+        return runExportBench(self, args.size() > 2 ? args.at(2).toInt() : 300, args.size() > 3 ? args.at(3).toInt() : 6);
 
     const int pages = args.size() > 1 ? args.at(1).toInt() : 50;
     const int runs = args.size() > 2 ? args.at(2).toInt() : 5;
