@@ -441,6 +441,8 @@ int runExportBench(const QString &self, int pages, int runs)
         return run.exitCode == 0 && at >= 0 && at + 1 < words.size() ? words.at(at + 1).toDouble() : -1.0;
     };
     QVector<double> copies, pdfs, tiffs, pdfRatio, tiffRatio, pdfWholeRatio, tiffWholeRatio;
+    // The ratios by which ran first: the second of a pair tends to pay more.
+    QVector<double> pdfCopyFirst, pdfExportFirst, tiffCopyFirst, tiffExportFirst;
     // A round first that is not counted: the pages and the programs read
     // from disk.
     for (int r = -1; r < runs; ++r) {
@@ -463,6 +465,10 @@ int runExportBench(const QString &self, int pages, int runs)
             (pdf ? pdfs : tiffs) << e;
             (pdf ? pdfRatio : tiffRatio) << e / c;
             (pdf ? pdfWholeRatio : tiffWholeRatio) << whole / c;
+            if (pdf)
+                (r % 2 == 0 ? pdfCopyFirst : pdfExportFirst) << e / c;
+            else
+                (r % 2 == 0 ? tiffCopyFirst : tiffExportFirst) << e / c;
             out << "run " << r + 1 << (r % 2 == 0 ? " (copy first)" : " (export first)") << ": "
                 << (pdf ? "PDF " : "TIFF ") << QString::number(e, 'f', 3) << " s (whole process "
                 << QString::number(whole, 'f', 3) << " s), plain copy " << QString::number(c, 'f', 3)
@@ -475,6 +481,11 @@ int runExportBench(const QString &self, int pages, int runs)
         << " (whole process " << show(spread(pdfWholeRatio), 2) << ")\n";
     out << "TIFF, s: " << show(spread(tiffs), 3) << "; ratio to the copy " << show(spread(tiffRatio), 2)
         << " (whole process " << show(spread(tiffWholeRatio), 2) << ")\n";
+    out << "median ratio with the copy first / the export first: PDF "
+        << QString::number(spread(pdfCopyFirst).median, 'f', 2) << " / "
+        << QString::number(spread(pdfExportFirst).median, 'f', 2) << ", TIFF "
+        << QString::number(spread(tiffCopyFirst).median, 'f', 2) << " / "
+        << QString::number(spread(tiffExportFirst).median, 'f', 2) << "\n";
     out << "load average after " << loadAverage() << "\n";
     out.flush();
 
