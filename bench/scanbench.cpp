@@ -1,20 +1,26 @@
 // Throughput and memory of the scan road and of the page list, measured on
 // the project's fake scanner. Not a test: it prints figures.
 //
-//   vxbench                 all figures (scan 50 pages, scanimage, memory 20
-//                           vs 200 pages, page list of 500)
-//   vxbench scan N          one engine job of N pages; prints its figures
+//   vxbench [N] [RUNS]      all figures: a job of N pages (default 50)
+//                           against scanimage on every core, 4 cores and 1
+//                           core, RUNS times each (default 5), alternating;
+//                           memory of 20 against 200 pages; page list of 500
 //   vxbench pagelist N      N pages in the list; delete and add timings
-//   vxbench export N        export of N pages (default 300) to PDF and TIFF
-//                           against img2pdf and a plain copy of the pages
+//   vxbench export [N] [RUNS]  export of N pages (default 300) to PDF and
+//                           TIFF, alternating with a plain copy of the pages,
+//                           RUNS times (default 6: as often first as second)
 //   vxbench makepages DIR N N A4 300-dpi colour JPEG pages in DIR
 //   vxbench exportpdf DIR N OUT, vxbench exporttiff DIR N OUT
 //                           one export of the first N pages of DIR
-#include "csaveimagethread.h"
-#include "cscanthread.h"
+//
+// Commands compared are timed alike: each as a whole process (start to
+// exit, and its CPU time) pinned to the same processors, and for the scan
+// road also from its first page file to its last, seen from outside; the
+// disk is synced between runs so that no run pays for the one before.
+#include "benchscanjob.h"
+#include "childrun.h"
 #include "jpegpagewriter.h"
 #include "pagecatalogue.h"
-#include "pagehandoff.h"
 #include "scanstate.h"
 #include "selectfromatoutput.h"
 #include "tessaroglobals.h"
@@ -44,208 +50,25 @@
 #include <sane/sane.h>
 
 #include <cstdio>
-#include <sched.h>
+#include <algorithm>
+#include <unistd.h>
 
 namespace {
 
 QTextStream out(stdout);
 
-// Peak resident memory of this process in kB.
 long peakKb()
 {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    const QString text = QString::fromLatin1(status.readAll());
-    const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("VmHWM:\\s+(\\d+)")).match(text);
-    return m.hasMatch() ? m.captured(1).toLong() : 0;
+    return BenchScanJob::peakKb();
 }
 
-// A private SANE configuration with the fake scanner and a feeder of n.
-void prepareScanner(const QString &root, int pages)
+// Runs this program again with args; its figures as words and values.
+QMap<QString, QString> childFigures(const QString &self, const QStringList &args)
 {
-    QDir().mkpath(root + "/sane");
-    QDir().mkpath(root + "/home");
-    QDir().mkpath(root + "/vx/vxconfig");
-    QFile dll(root + "/sane/dll.conf");
-    dll.open(QIODevice::WriteOnly);
-    dll.write("fakescan\n");
-    dll.close();
-    QFile scenario(root + "/scenario.txt");
-    scenario.open(QIODevice::WriteOnly);
-    scenario.write(QStringLiteral("device docscan | Pellion | DemoScan 100 | sheetfed scanner\nfeeder %1\n")
-                       .arg(pages)
-                       .toUtf8());
-    scenario.close();
-    qputenv("SANE_CONFIG_DIR", QFile::encodeName(root + "/sane"));
-    qputenv("FAKESCAN_SCENARIO", QFile::encodeName(root + "/scenario.txt"));
-    qunsetenv("FAKESCAN_LOG");
-    qputenv("HOME", QFile::encodeName(root + "/home"));
-    qputenv("VXSCAN_ROOT", QFile::encodeName(root + "/vx"));
-}
-
-void setOption(SANE_Handle h, const char *name, const void *value)
-{
-    SANE_Int count = 0;
-    sane_control_option(h, 0, SANE_ACTION_GET_VALUE, &count, nullptr);
-    for (SANE_Int i = 1; i < count; ++i) {
-        const SANE_Option_Descriptor *d = sane_get_option_descriptor(h, i);
-        if (d && d->name && qstrcmp(d->name, name) == 0) {
-            QByteArray buffer(d->size, '\0');
-            if (d->type == SANE_TYPE_STRING)
-                qstrncpy(buffer.data(), static_cast<const char *>(value), d->size);
-            else
-                memcpy(buffer.data(), value, sizeof(SANE_Word));
-            sane_control_option(h, i, SANE_ACTION_SET_VALUE, buffer.data(), nullptr);
-            return;
-        }
-    }
-}
-
-// A4 at 300 dpi in colour, from the feeder.
-void configure(SANE_Handle h)
-{
-    setOption(h, "mode", "Color");
-    setOption(h, "source", "ADF");
-    const SANE_Word dpi = 300;
-    setOption(h, "resolution", &dpi);
-    const SANE_Word x0 = 0, x1 = SANE_FIX(210.0), y1 = SANE_FIX(297.0);
-    setOption(h, "tl-x", &x0);
-    setOption(h, "tl-y", &x0);
-    setOption(h, "br-x", &x1);
-    setOption(h, "br-y", &y1);
-}
-
-// CPUs this process may run on (taskset narrows them).
-int coresAvailable()
-{
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    return sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : QThread::idealThreadCount();
-}
-
-// One engine job of the given pages into outDir; the seconds it took, or a
-// negative value when the scanner cannot be opened.
-double scanJob(const QString &root, const QString &outDir, int pages, QStringList *files)
-{
-    prepareScanner(root, pages);
-    sane_init(nullptr, nullptr);
-    if (sane_open("fakescan:docscan", &device) != SANE_STATUS_GOOD) {
-        out << "cannot open the fake scanner (is LD_LIBRARY_PATH set?)\n";
-        return -1;
-    }
-    configure(device);
-    current_model = QStringLiteral("DemoScan 100");
-    current_name = QStringLiteral("fakescan:docscan");
-    QDir().mkpath(outDir);
-
-    CScanThread scanner;
-    CSaveImageThread writer;
-    QMutex lock;
-    QStringList written;
-    QObject::connect(&writer, &CSaveImageThread::scanAPage, &writer,
-                     [&](int, QString file, bool) {
-                         QMutexLocker l(&lock);
-                         written << file;
-                     },
-                     Qt::DirectConnection);
-    auto count = [&] {
-        QMutexLocker l(&lock);
-        return int(written.size());
-    };
-    scanner.start();
-    sem_init(&mutex_save, 0, 0);
-    writer.start();
-
-    writer.SetImageConfig(false, 1.0f, 0, outDir, 3, 300, 0, false, 0, 0, 0);
-    scanner.setDevice(device);
-    scanner.setfiletype(0);
-    scanner.setColorDetection(false);
-    writer.SetFilenameFormat(QStringLiteral("IMAGE"), QStringLiteral("yyyyMMdd"), false, false, 5, false);
-
-    QElapsedTimer timer;
-    timer.start();
-    while (!scanner.isIdle())
-        QThread::msleep(1);
-    scanner.startJob();
-    QThread::msleep(5);
-    while (!scanner.isIdle() || count() < pages) {
-        QCoreApplication::processEvents();
-        QThread::msleep(2);
-        if (timer.elapsed() > 600000)
-            break;
-    }
-    const double seconds = timer.nsecsElapsed() / 1e9;
-    scanner.stop();
-    writer.stop();
-    scanner.wait();
-    writer.wait();
-    sane_close(device);
-    device = nullptr;
-    sane_exit();
-    if (files)
-        *files = written;
-    return seconds;
-}
-
-int runScan(int pages)
-{
-    QTemporaryDir root;
-    QStringList files;
-    const double seconds = scanJob(root.path(), root.path() + "/home/vx-scan-image/", pages, &files);
-    if (seconds < 0)
-        return 1;
-    const int written = int(files.size());
-    out << QStringLiteral("pages %1 seconds %2 pages_per_second %3 ms_per_page %4 peak_kb %5 in_flight %6 "
-                          "in_flight_mb %7 budget_mb %8 cores %9\n")
-               .arg(written)
-               .arg(seconds, 0, 'f', 2)
-               .arg(written / seconds, 0, 'f', 2)
-               .arg(seconds * 1000 / qMax(1, written), 0, 'f', 1)
-               .arg(peakKb())
-               .arg(PageHandOff::peakPages())
-               .arg(PageHandOff::peakBytes() >> 20)
-               .arg(PageHandOff::budget() >> 20)
-               .arg(coresAvailable());
-    return written == pages ? 0 : 1;
-}
-
-double runScanimage(const QString &self, int pages)
-{
-    QTemporaryDir root;
-    prepareScanner(root.path(), pages);
-    QProcess scanimage;
-    scanimage.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    scanimage.setStandardOutputFile(QProcess::nullDevice());
-    QElapsedTimer timer;
-    timer.start();
-    scanimage.start(QStringLiteral("scanimage"),
-                    {QStringLiteral("-d"), QStringLiteral("fakescan:docscan"), QStringLiteral("--mode"),
-                     QStringLiteral("Color"), QStringLiteral("--source"), QStringLiteral("ADF"),
-                     QStringLiteral("--resolution"), QStringLiteral("300"), QStringLiteral("-l"), QStringLiteral("0"),
-                     QStringLiteral("-t"), QStringLiteral("0"), QStringLiteral("-x"), QStringLiteral("210"),
-                     QStringLiteral("-y"), QStringLiteral("297"), QStringLiteral("--format=jpeg"),
-                     QStringLiteral("--batch=") + root.path() + QStringLiteral("/p%04d.jpg"),
-                     QStringLiteral("--batch-count=") + QString::number(pages)});
-    if (!scanimage.waitForStarted() || !scanimage.waitForFinished(600000))
-        return -1;
-    Q_UNUSED(self);
-    return timer.nsecsElapsed() / 1e9;
-}
-
-// Runs this program again with args, on the given CPUs when pin is set.
-QMap<QString, QString> childFigures(const QString &self, const QStringList &args, const QString &pin = QString())
-{
-    QProcess child;
-    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    if (pin.isEmpty())
-        child.start(self, args);
-    else
-        child.start(QStringLiteral("taskset"), QStringList{QStringLiteral("-c"), pin, self} + args);
-    child.waitForFinished(900000);
+    const ChildRun run = ChildRun::run(self, args);
     QMap<QString, QString> figures;
-    const QStringList words = QString::fromUtf8(child.readAllStandardOutput()).split(QRegularExpression("\\s+"),
-                                                                                      Qt::SkipEmptyParts);
+    const QStringList words =
+        QString::fromUtf8(run.output).split(QRegularExpression("\\s+"), Qt::SkipEmptyParts);
     for (int i = 0; i + 1 < words.size(); i += 2)
         figures.insert(words.at(i), words.at(i + 1));
     return figures;
@@ -269,7 +92,8 @@ int runPageList(int pages)
     // Pages as the fake scanner makes them, through the engine: each one
     // different, about 540 KB of JPEG.
     QStringList files;
-    if (scanJob(root.path(), outDir, pages + 1, &files) < 0 || files.size() != pages + 1)
+    BenchScanJob::prepareScanner(root.path(), pages + 1);
+    if (BenchScanJob::run(outDir, pages + 1, &files) < 0 || files.size() != pages + 1)
         return 1;
     PageCatalogue::removeFile();
     PageCatalogue::ensureFolder();
@@ -358,6 +182,7 @@ int makePages(const QString &dir, int pages)
                 row[3 * x + 1] = static_cast<unsigned char>(qBound(0, v, 255));
                 row[3 * x + 2] = static_cast<unsigned char>(qBound(0, v - (y * 20) / height, 255));
             }
+            return row;
         });
         if (!ok)
             return 1;
@@ -419,24 +244,171 @@ int runExport(const QString &dir, int pages, const QString &target, bool pdf)
     return failure.isEmpty() && QFileInfo::exists(written) ? 0 : 1;
 }
 
-double timedProcess(const QString &program, const QStringList &args)
+struct Spread
 {
-    QProcess p;
-    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    p.setStandardOutputFile(QProcess::nullDevice());
-    QElapsedTimer timer;
-    timer.start();
-    p.start(program, args);
-    if (!p.waitForStarted() || !p.waitForFinished(600000) || p.exitCode() != 0)
-        return -1;
-    return timer.nsecsElapsed() / 1e9;
+    double min = 0, median = 0, max = 0;
+};
+
+Spread spread(QVector<double> v)
+{
+    Spread s;
+    if (v.isEmpty())
+        return s;
+    std::sort(v.begin(), v.end());
+    const int n = int(v.size());
+    s.min = v.first();
+    s.max = v.last();
+    s.median = n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+    return s;
 }
 
-int runExportBench(const QString &self, int pages)
+QString show(const Spread &s, int decimals)
+{
+    return QStringLiteral("%1 / %2 / %3")
+        .arg(s.min, 0, 'f', decimals)
+        .arg(s.median, 0, 'f', decimals)
+        .arg(s.max, 0, 'f', decimals);
+}
+
+QString loadAverage()
+{
+    QFile file(QStringLiteral("/proc/loadavg"));
+    if (!file.open(QIODevice::ReadOnly))
+        return QStringLiteral("?");
+    return QString::fromLatin1(file.readAll()).section(QLatin1Char(' '), 0, 2);
+}
+
+// An empty folder, and the disk synced: the next run starts with no
+// unwritten data of an earlier one.
+void freshFolder(const QString &dir)
+{
+    QDir(dir).removeRecursively();
+    QDir().mkpath(dir);
+    ::sync();
+}
+
+// A job of the given pages, scanimage against the engine's job process,
+// alternating, on the given processors.
+void compareScan(const QString &root, int pages, int runs, const QString &cpus)
+{
+    const QString job = QCoreApplication::applicationDirPath() + QStringLiteral("/vxscanjob");
+    const QString theirDir = root + QStringLiteral("/scanimage"), ourDir = root + QStringLiteral("/engine");
+    QVector<double> theirRate, ourRate, wholeRatio, theirStream, ourStream, streamRatio, ourCpu, theirCpu, peak;
+    QString inFlight;
+    out << "-- processors " << cpus << ", load average before " << loadAverage() << "\n";
+    // A pair first that is not counted: libraries and pages read from disk.
+    for (int r = -1; r < runs; ++r) {
+        ChildRun theirs, ours;
+        auto runTheirs = [&] {
+            freshFolder(theirDir);
+            theirs = ChildRun::run(
+                QStringLiteral("taskset"),
+                {QStringLiteral("-c"), cpus, QStringLiteral("scanimage"), QStringLiteral("-d"),
+                 QStringLiteral("fakescan:docscan"), QStringLiteral("--mode"), QStringLiteral("Color"),
+                 QStringLiteral("--source"), QStringLiteral("ADF"), QStringLiteral("--resolution"),
+                 QStringLiteral("300"), QStringLiteral("-l"), QStringLiteral("0"), QStringLiteral("-t"),
+                 QStringLiteral("0"), QStringLiteral("-x"), QStringLiteral("210"), QStringLiteral("-y"),
+                 QStringLiteral("297"), QStringLiteral("--format=jpeg"),
+                 QStringLiteral("--batch=") + theirDir + QStringLiteral("/p%04d.jpg"),
+                 QStringLiteral("--batch-count=") + QString::number(pages)},
+                theirDir);
+        };
+        auto runOurs = [&] {
+            freshFolder(ourDir);
+            ours = ChildRun::run(QStringLiteral("taskset"), {QStringLiteral("-c"), cpus, job, QString::number(pages), ourDir},
+                                 ourDir);
+        };
+        if (r % 2 == 0) {
+            runTheirs();
+            runOurs();
+        } else {
+            runOurs();
+            runTheirs();
+        }
+        if (r < 0)
+            continue;
+        if (theirs.files != pages || ours.files != pages || ours.exitCode != 0 || theirs.wall <= 0) {
+            out << "run " << r + 1 << ": scanimage wrote " << theirs.files << " pages (exit " << theirs.exitCode
+                << "), the engine " << ours.files << " (exit " << ours.exitCode
+                << "; is scanimage installed, LD_LIBRARY_PATH set?)\n";
+            out.flush();
+            continue;
+        }
+        theirRate << pages / theirs.wall;
+        ourRate << pages / ours.wall;
+        wholeRatio << theirs.wall / ours.wall;
+        theirCpu << theirs.user + theirs.sys;
+        ourCpu << ours.user + ours.sys;
+        peak << ours.peakKb / 1024.0;
+        const QStringList words = QString::fromUtf8(ours.output).split(QLatin1Char(' '));
+        const int at = int(words.indexOf(QStringLiteral("in_flight")));
+        if (at >= 0 && at + 1 < words.size())
+            inFlight = words.at(at + 1);
+        QString stream;
+        if (theirs.firstToLast > 0 && ours.firstToLast > 0) {
+            theirStream << (pages - 1) / theirs.firstToLast;
+            ourStream << (pages - 1) / ours.firstToLast;
+            streamRatio << theirs.firstToLast / ours.firstToLast;
+            stream = QStringLiteral("; first to last file %1 against %2 s, ratio %3")
+                         .arg(ours.firstToLast, 0, 'f', 3)
+                         .arg(theirs.firstToLast, 0, 'f', 3)
+                         .arg(streamRatio.last(), 0, 'f', 2);
+        }
+        out << "run " << r + 1 << (r % 2 == 0 ? " (scanimage first)" : " (engine first)") << ": engine "
+            << QString::number(ours.wall, 'f', 3) << " s against scanimage " << QString::number(theirs.wall, 'f', 3)
+            << " s, ratio " << QString::number(wholeRatio.last(), 'f', 2) << stream << "\n";
+        out.flush();
+    }
+    if (wholeRatio.isEmpty())
+        return;
+    out << "scanimage, whole process, pages/s: " << show(spread(theirRate), 1) << " (cpu s "
+        << show(spread(theirCpu), 2) << ")\n";
+    out << "engine, whole process, pages/s: " << show(spread(ourRate), 1) << " (cpu s " << show(spread(ourCpu), 2)
+        << ", peak " << show(spread(peak), 0) << " MB, pages in flight " << inFlight << ")\n";
+    out << "ratio engine / scanimage, whole process: " << show(spread(wholeRatio), 2) << "\n";
+    if (!streamRatio.isEmpty()) {
+        out << "first to last file, pages/s: scanimage " << show(spread(theirStream), 1) << ", engine "
+            << show(spread(ourStream), 1) << "\n";
+        out << "ratio engine / scanimage, first to last file: " << show(spread(streamRatio), 2) << "\n";
+    }
+    out << "load average after " << loadAverage() << "\n";
+    out.flush();
+}
+
+int runScanBench(int pages, int runs)
+{
+    QTemporaryDir root;
+    BenchScanJob::prepareScanner(root.path(), pages);
+    const int cores = BenchScanJob::coresAvailable();
+    out << "== scan road: " << pages << " pages of A4, 300 dpi, colour, JPEG; " << runs
+        << " runs each, alternating; ratio = engine pages/s over scanimage's ==\n";
+    out.flush();
+    for (const QString &cpus : {QStringLiteral("0-%1").arg(cores - 1), QStringLiteral("0-3"), QStringLiteral("0")})
+        compareScan(root.path(), pages, runs, cpus);
+
+    out << "== peak memory: 20 against 200 pages ==\n";
+    out.flush();
+    const QString job = QCoreApplication::applicationDirPath() + QStringLiteral("/vxscanjob");
+    long peaks[2] = {0, 0};
+    const int lengths[2] = {20, 200};
+    for (int i = 0; i < 2; ++i) {
+        BenchScanJob::prepareScanner(root.path(), lengths[i]);
+        const QString dir = root.path() + QStringLiteral("/memory");
+        freshFolder(dir);
+        peaks[i] = ChildRun::run(job, {QString::number(lengths[i]), dir}).peakKb;
+    }
+    out << "20 pages: " << peaks[0] / 1024 << " MB, 200 pages: " << peaks[1] / 1024 << " MB, growth "
+        << (peaks[1] - peaks[0]) / 1024 << " MB\n";
+    out.flush();
+    return 0;
+}
+
+int runExportBench(const QString &self, int pages, int runs)
 {
     QTemporaryDir root;
     const QString dir = root.path() + QStringLiteral("/pages");
-    out << "== export: " << pages << " pages of A4, 300 dpi, colour, JPEG ==\n";
+    out << "== export: " << pages << " pages of A4, 300 dpi, colour, JPEG; " << runs
+        << " runs, alternating with a plain copy on the same disk ==\n";
     out.flush();
     if (childFigures(self, {QStringLiteral("makepages"), dir, QString::number(pages)}).size() != 0
         || pageFiles(dir, pages).size() != pages) {
@@ -446,36 +418,90 @@ int runExportBench(const QString &self, int pages)
     qint64 input = 0;
     for (const QString &f : pageFiles(dir, pages))
         input += QFileInfo(f).size();
-    out << "pages: " << QString::number(input / 1048576.0, 'f', 0) << " MB\n";
+    out << "pages: " << QString::number(input / 1048576.0, 'f', 0) << " MB, load average before " << loadAverage()
+        << "\n";
 
-    const QString copyDir = root.path() + QStringLiteral("/copy");
-    QStringList cpArgs = pageFiles(dir, pages);
-    QDir().mkpath(copyDir);
-    cpArgs << copyDir;
-    const double copy = timedProcess(QStringLiteral("cp"), cpArgs);
+    const QString copyDir = root.path() + QStringLiteral("/copy"), exportDir = root.path() + QStringLiteral("/export");
+    auto copy = [&] {
+        freshFolder(copyDir);
+        QStringList cpArgs = pageFiles(dir, pages);
+        cpArgs << copyDir;
+        const ChildRun run = ChildRun::run(QStringLiteral("cp"), cpArgs);
+        return run.exitCode == 0 ? run.wall : -1.0;
+    };
+    // The export's own time (the pages read to the file closed) and its
+    // whole process.
+    auto exportOnce = [&](bool pdf, double *whole) {
+        freshFolder(exportDir);
+        const ChildRun run = ChildRun::run(self, {pdf ? QStringLiteral("exportpdf") : QStringLiteral("exporttiff"), dir,
+                                                  QString::number(pages), exportDir + QStringLiteral("/out")});
+        *whole = run.wall;
+        const QStringList words = QString::fromUtf8(run.output).split(QLatin1Char(' '));
+        const int at = int(words.indexOf(QStringLiteral("seconds")));
+        return run.exitCode == 0 && at >= 0 && at + 1 < words.size() ? words.at(at + 1).toDouble() : -1.0;
+    };
+    QVector<double> copies, pdfs, tiffs, pdfRatio, tiffRatio, pdfWholeRatio, tiffWholeRatio;
+    // The ratios by which ran first: the second of a pair tends to pay more.
+    QVector<double> pdfCopyFirst, pdfExportFirst, tiffCopyFirst, tiffExportFirst;
+    // A round first that is not counted: the pages and the programs read
+    // from disk.
+    for (int r = -1; r < runs; ++r) {
+        for (const bool pdf : {true, false}) {
+            double c, e, whole;
+            if (r % 2 == 0) {
+                c = copy();
+                e = exportOnce(pdf, &whole);
+            } else {
+                e = exportOnce(pdf, &whole);
+                c = copy();
+            }
+            if (r < 0)
+                continue;
+            if (c <= 0 || e <= 0) {
+                out << "run " << r + 1 << ": the copy or the export failed\n";
+                continue;
+            }
+            copies << c;
+            (pdf ? pdfs : tiffs) << e;
+            (pdf ? pdfRatio : tiffRatio) << e / c;
+            (pdf ? pdfWholeRatio : tiffWholeRatio) << whole / c;
+            if (pdf)
+                (r % 2 == 0 ? pdfCopyFirst : pdfExportFirst) << e / c;
+            else
+                (r % 2 == 0 ? tiffCopyFirst : tiffExportFirst) << e / c;
+            out << "run " << r + 1 << (r % 2 == 0 ? " (copy first)" : " (export first)") << ": "
+                << (pdf ? "PDF " : "TIFF ") << QString::number(e, 'f', 3) << " s (whole process "
+                << QString::number(whole, 'f', 3) << " s), plain copy " << QString::number(c, 'f', 3)
+                << " s, ratio " << QString::number(e / c, 'f', 2) << "\n";
+            out.flush();
+        }
+    }
+    out << "plain copy, s: " << show(spread(copies), 3) << "\n";
+    out << "PDF, s: " << show(spread(pdfs), 3) << "; ratio to the copy " << show(spread(pdfRatio), 2)
+        << " (whole process " << show(spread(pdfWholeRatio), 2) << ")\n";
+    out << "TIFF, s: " << show(spread(tiffs), 3) << "; ratio to the copy " << show(spread(tiffRatio), 2)
+        << " (whole process " << show(spread(tiffWholeRatio), 2) << ")\n";
+    out << "median ratio with the copy first / the export first: PDF "
+        << QString::number(spread(pdfCopyFirst).median, 'f', 2) << " / "
+        << QString::number(spread(pdfExportFirst).median, 'f', 2) << ", TIFF "
+        << QString::number(spread(tiffCopyFirst).median, 'f', 2) << " / "
+        << QString::number(spread(tiffExportFirst).median, 'f', 2) << "\n";
+    out << "load average after " << loadAverage() << "\n";
+    out.flush();
+
+    // Against img2pdf once, for the size of the file.
+    freshFolder(exportDir);
     QStringList imgArgs = pageFiles(dir, pages);
-    imgArgs << QStringLiteral("-o") << root.path() + QStringLiteral("/img2pdf.pdf");
-    const double img2pdf = timedProcess(QStringLiteral("img2pdf"), imgArgs);
-    const auto pdf = childFigures(self, {"exportpdf", dir, QString::number(pages), root.path() + "/export"});
-    const auto tiff = childFigures(self, {"exporttiff", dir, QString::number(pages), root.path() + "/export"});
-    const double pdfSeconds = pdf.value("seconds").toDouble();
-    const double tiffSeconds = tiff.value("seconds").toDouble();
-    out << "plain copy: " << copy << " s\n";
-    out << "PDF: " << pdfSeconds << " s, " << pdf.value("bytes").toLongLong() / 1048576 << " MB, peak "
-        << pdf.value("peak_kb").toLong() / 1024 << " MB\n";
-    if (img2pdf > 0) {
-        const qint64 theirBytes = QFileInfo(root.path() + "/img2pdf.pdf").size();
-        out << "img2pdf: " << img2pdf << " s, " << theirBytes / 1048576 << " MB\n";
-        out << "PDF time / img2pdf: " << QString::number(pdfSeconds / img2pdf, 'f', 2) << ", size / img2pdf: "
+    imgArgs << QStringLiteral("-o") << exportDir + QStringLiteral("/img2pdf.pdf");
+    const ChildRun img2pdf = ChildRun::run(QStringLiteral("img2pdf"), imgArgs);
+    const auto pdf = childFigures(self, {"exportpdf", dir, QString::number(pages), exportDir + "/ours"});
+    if (img2pdf.exitCode == 0) {
+        const qint64 theirBytes = QFileInfo(exportDir + "/img2pdf.pdf").size();
+        out << "img2pdf: " << QString::number(img2pdf.wall, 'f', 3) << " s, PDF size / img2pdf: "
             << QString::number(double(pdf.value("bytes").toLongLong()) / theirBytes, 'f', 4) << "\n";
     } else {
         out << "img2pdf not found or failed (Debian package img2pdf)\n";
     }
-    out << "TIFF: " << tiffSeconds << " s, " << tiff.value("bytes").toLongLong() / 1048576 << " MB, peak "
-        << tiff.value("peak_kb").toLong() / 1024 << " MB\n";
-    if (copy > 0)
-        out << "TIFF time / plain copy: " << QString::number(tiffSeconds / copy, 'f', 2) << "\n";
-    out.flush();
 
     out << "== export peak memory: 50 against " << pages << " pages ==\n";
     for (const char *kind : {"exportpdf", "exporttiff"}) {
@@ -501,8 +527,6 @@ int main(int argc, char *argv[])
     const QStringList args = app.arguments();
     const QString self = app.applicationFilePath();
 
-    if (args.size() == 3 && args.at(1) == QLatin1String("scan"))
-        return runScan(args.at(2).toInt());
     if (args.size() == 3 && args.at(1) == QLatin1String("pagelist"))
         return runPageList(args.at(2).toInt());
     if (args.size() == 4 && args.at(1) == QLatin1String("makepages"))
@@ -510,40 +534,11 @@ int main(int argc, char *argv[])
     if (args.size() == 5 && (args.at(1) == QLatin1String("exportpdf") || args.at(1) == QLatin1String("exporttiff")))
         return runExport(args.at(2), args.at(3).toInt(), args.at(4), args.at(1) == QLatin1String("exportpdf"));
     if (args.size() >= 2 && args.at(1) == QLatin1String("export"))
-        return runExportBench(self, args.size() > 2 ? args.at(2).toInt() : 300);
+        return runExportBench(self, args.size() > 2 ? args.at(2).toInt() : 300, args.size() > 3 ? args.at(3).toInt() : 6);
 
     const int pages = args.size() > 1 ? args.at(1).toInt() : 50;
-    out << "== scan road: " << pages << " pages of A4, 300 dpi, colour, JPEG ==\n";
-    out.flush();
-    const double theirs = runScanimage(self, pages);
-    if (theirs > 0)
-        out << "scanimage --batch --format=jpeg: " << QString::number(pages / theirs, 'f', 2) << " pages/s, "
-            << QString::number(theirs * 1000 / pages, 'f', 1) << " ms/page\n";
-    else
-        out << "scanimage not found or failed (Debian package sane-utils)\n";
-    // Unpinned, then on 4 cores and on 1 core (taskset, util-linux).
-    for (const QString &pin : {QString(), QStringLiteral("0-3"), QStringLiteral("0")}) {
-        const auto engine = childFigures(self, {QStringLiteral("scan"), QString::number(pages)}, pin);
-        const double ours = engine.value(QStringLiteral("seconds")).toDouble();
-        out << "vxScan engine on " << engine.value("cores") << " cores: " << engine.value("pages_per_second")
-            << " pages/s, " << engine.value("ms_per_page") << " ms/page, peak " << engine.value("peak_kb").toLong() / 1024
-            << " MB, pages in flight " << engine.value("in_flight") << " (" << engine.value("in_flight_mb")
-            << " MB of a " << engine.value("budget_mb") << " MB budget)";
-        if (theirs > 0 && ours > 0)
-            out << ", ratio to scanimage " << QString::number(theirs / ours, 'f', 2);
-        out << "\n";
-        out.flush();
-    }
-
-    out << "== peak memory: 20 against 200 pages ==\n";
-    out.flush();
-    const auto small = childFigures(self, {"scan", "20"});
-    const auto large = childFigures(self, {"scan", "200"});
-    const long smallKb = small.value("peak_kb").toLong(), largeKb = large.value("peak_kb").toLong();
-    out << "20 pages: " << smallKb / 1024 << " MB (" << small.value("in_flight") << " in flight), 200 pages: "
-        << largeKb / 1024 << " MB (" << large.value("in_flight") << " in flight), growth "
-        << (largeKb - smallKb) / 1024 << " MB\n";
-    out.flush();
+    const int runs = args.size() > 2 ? args.at(2).toInt() : 5;
+    runScanBench(pages, runs);
 
     out << "== page list: 500 pages of A4, 300 dpi, colour ==\n";
     out.flush();

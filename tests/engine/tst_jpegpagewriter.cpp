@@ -69,6 +69,7 @@ void TestJpegPageWriter::sameBytesAsFreeImage()
         for (int x = 0; x < width; ++x)
             for (int c = 0; c < components; ++c)
                 row[x * components + c] = pixel(x, y, c);
+        return row;
     }));
 
     QFile a(theirs), b(ours);

@@ -340,6 +340,7 @@ void TestSaveImageThread::pageFiles_data()
     QTest::newRow("1 bit as bmp, turned") << int(PLX_IMAGE_FORMAT_BMP) << 1 << 1 << 1 << QSize(8, 16) << 0;
     QTest::newRow("1 bit as jpeg, turned") << int(PLX_IMAGE_FORMAT_JPG) << 1 << 1 << 24 << QSize(8, 16) << 1;
     QTest::newRow("8 bit as bmp") << int(PLX_IMAGE_FORMAT_BMP) << 8 << 0 << 8 << QSize(16, 8) << 1;
+    QTest::newRow("8 bit as jpeg") << int(PLX_IMAGE_FORMAT_JPG) << 8 << 0 << 8 << QSize(16, 8) << 1;
     QTest::newRow("8 bit as jpeg, 180") << int(PLX_IMAGE_FORMAT_JPG) << 8 << 2 << 8 << QSize(16, 8) << 1;
     QTest::newRow("24 bit as bmp") << int(PLX_IMAGE_FORMAT_BMP) << 24 << 0 << 24 << QSize(16, 8) << 1;
     QTest::newRow("24 bit as jpeg, turned") << int(PLX_IMAGE_FORMAT_JPG) << 24 << 1 << 24 << QSize(8, 16) << 1;

@@ -54,7 +54,8 @@ public:
     void SetFilenameFormat(QString format, QString dateformat, bool bDate, bool bTime, int serialnum, bool bCover);
     void stop();
 
-    // Page file writers; 0 on success, -1 when no usable file was written.
+    // Page file writers (pageimagefiles.cpp); 0 on success, -1 when no
+    // usable file was written.
     int SaveImageFile(const QString &filename, int bytes_line, int width, int height, int bpp,
                       const unsigned char *data, int totalsize);
     int SaveImageFile_Autormgray(const QString &filename, int bytes_line, int width, int height, int bpp,

@@ -42,7 +42,8 @@ int JpegPageWriter::qualityOfFlags(int flags)
 }
 
 bool JpegPageWriter::write(const QString &filename, int width, int height, int components, unsigned dotsPerMeterX,
-                           unsigned dotsPerMeterY, int quality, const std::function<void(int, unsigned char *)> &fillRow)
+                           unsigned dotsPerMeterY, int quality,
+                           const std::function<const unsigned char *(int, unsigned char *)> &rowAt)
 {
     if (width <= 0 || height <= 0 || width > 65500 || height > 65500 || (components != 1 && components != 3)
         || quality < 1 || quality > 100)
@@ -50,8 +51,11 @@ bool JpegPageWriter::write(const QString &filename, int width, int height, int c
     FILE *file = std::fopen(QFile::encodeName(filename).constData(), "wb");
     if (!file)
         return false;
+    // libjpeg hands over 4 KB at a time: buffered here, a page is a few
+    // writes instead of one per 4 KB.
+    std::vector<char> fileBuffer(size_t(1) << 18);
+    std::setvbuf(file, fileBuffer.data(), _IOFBF, fileBuffer.size());
     std::vector<unsigned char> row(size_t(width) * components);
-    unsigned char *rowPointer = row.data();
 
     jpeg_compress_struct cinfo;
     ErrorManager error;
@@ -78,7 +82,8 @@ bool JpegPageWriter::write(const QString &filename, int width, int height, int c
     jpeg_set_quality(&cinfo, quality, TRUE);
     jpeg_start_compress(&cinfo, TRUE);
     while (cinfo.next_scanline < cinfo.image_height) {
-        fillRow(int(cinfo.next_scanline), rowPointer);
+        // libjpeg only reads the rows it is given.
+        JSAMPROW rowPointer = const_cast<JSAMPROW>(rowAt(int(cinfo.next_scanline), row.data()));
         jpeg_write_scanlines(&cinfo, &rowPointer, 1);
     }
     jpeg_finish_compress(&cinfo);

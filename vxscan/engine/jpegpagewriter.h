@@ -14,10 +14,12 @@ namespace JpegPageWriter {
 // writer does not reproduce (subsampling, progressive, optimised, baseline).
 int qualityOfFlags(int flags);
 
-// components: 1 (grey) or 3 (red, green, blue). fillRow(y, row) fills
-// scanned row y (top first) with width * components bytes.
+// components: 1 (grey) or 3 (red, green, blue). rowAt(y, row) gives scanned
+// row y (top first), width * components bytes: either row, filled, or a row
+// of the caller's that needs no change (read only, never copied).
 bool write(const QString &filename, int width, int height, int components, unsigned dotsPerMeterX,
-           unsigned dotsPerMeterY, int quality, const std::function<void(int, unsigned char *)> &fillRow);
+           unsigned dotsPerMeterY, int quality,
+           const std::function<const unsigned char *(int, unsigned char *)> &rowAt);
 
 } // namespace JpegPageWriter
 

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <condition_variable>
-#include <cstdlib>
 #include <mutex>
+#include <sys/mman.h>
 #include <unistd.h>
 #include <vector>
 
@@ -66,10 +66,24 @@ int maxPages()
     return st().encoders + 1;
 }
 
+// Page buffers are mapped with their memory in place: touched page by page
+// by the reading, a fresh buffer costs the acquisition thread, the one
+// thread every page waits for, thousands of faults.
+unsigned char *allocatePage(qint64 size)
+{
+    void *p = mmap(nullptr, size_t(size), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+    return p == MAP_FAILED ? nullptr : static_cast<unsigned char *>(p);
+}
+
+void freePage(const Buffer &b)
+{
+    munmap(b.ptr, size_t(b.capacity));
+}
+
 void freeCached()
 {
     for (const Buffer &b : st().cached)
-        std::free(b.ptr);
+        freePage(b);
     st().cached.clear();
     st().cachedBytes = 0;
 }
@@ -126,13 +140,13 @@ unsigned char *PageHandOff::acquire(qint64 size)
         // Make room in the budget from the cache first.
         while (!st().cached.empty() && st().inUseBytes + st().cachedBytes + size > budget) {
             st().cachedBytes -= st().cached.back().capacity;
-            std::free(st().cached.back().ptr);
+            freePage(st().cached.back());
             st().cached.pop_back();
         }
-        b.ptr = static_cast<unsigned char *>(std::malloc(size_t(size)));
+        b.ptr = allocatePage(size);
         if (!b.ptr && !st().cached.empty()) {
             freeCached();
-            b.ptr = static_cast<unsigned char *>(std::malloc(size_t(size)));
+            b.ptr = allocatePage(size);
         }
         if (!b.ptr)
             return nullptr;
