@@ -394,6 +394,16 @@ void TestSplitMerge::failureChangesNothing_data()
                                            << "图片列表正被占用，不能拆分，请稍后重试";
     QTest::newRow("merge, catalogue busy") << "merge" << "busy" << 0 << "提示"
                                            << "图片列表正被占用，未能合并，请稍后重试";
+    // It lets reads through: the lookup finds the row, the rewrite is refused.
+    QTest::newRow("split, catalogue busy for writes") << "split" << "writes busy" << 0 << "提示"
+                                                      << "图片列表正被占用，不能拆分，请稍后重试";
+    QTest::newRow("merge, catalogue busy for writes") << "merge" << "writes busy" << 0 << "提示"
+                                                      << "图片列表正被占用，未能合并，请稍后重试";
+    // The catalogue file is read-only: not busy, and no retry helps.
+    QTest::newRow("split, catalogue read-only") << "split" << "catalogue" << 0 << "错误"
+                                                << "拆分失败，图片列表未能更新";
+    QTest::newRow("merge, catalogue read-only") << "merge" << "catalogue" << 0 << "错误"
+                                                << "合并失败，图片列表未能更新";
 }
 
 void TestSplitMerge::failureChangesNothing()
@@ -432,14 +442,18 @@ void TestSplitMerge::failureChangesNothing()
 
     ModalAnswerer answerer;
     answerer.press("OK");
-    if (obstacle == "busy") {
-        CatalogueLock lock;
+    if (obstacle.endsWith("busy")) {
+        CatalogueLock lock(obstacle == "busy" ? CatalogueLock::Everything : CatalogueLock::Writes);
         QVERIFY(lock.held());
         run();
     } else {
+        const QFile::Permissions catalogueMode = QFile::permissions(PageCatalogue::filePath());
+        if (obstacle == "catalogue")
+            QVERIFY(QFile::setPermissions(PageCatalogue::filePath(), QFile::ReadOwner | QFile::ReadGroup));
         FileSizeLimit fullDisk{limit > 0 ? rlim_t(limit) : RLIM_INFINITY};
         PermissionsBind permissions;
         run();
+        QFile::setPermissions(PageCatalogue::filePath(), catalogueMode);
     }
     QCOMPARE(answerer.seen().size(), 1);
     QCOMPARE(answerer.seen().at(0).title, title);
@@ -453,7 +467,7 @@ void TestSplitMerge::failureChangesNothing()
     QCOMPARE(labels(), QStringList({"00001", "00002", "00003"}));
     QVERIFY(!in->m_waitingDialog->isVisible());
 
-    if (obstacle != "disk" && obstacle != "busy")
+    if (obstacle != "disk" && !obstacle.endsWith("busy"))
         return;
     // Tried again, the work is done once, from the pages as they were.
     if (operation == "split")
@@ -474,8 +488,7 @@ void TestSplitMerge::busyCatalogueWaitsUnderNote_data()
 }
 
 // While another program holds the catalogue, the window keeps serving its
-// event loop under the busy note: the lock is let go only once the note has
-// been seen, which a window frozen in the wait never gets to.
+// event loop under the busy note.
 void TestSplitMerge::busyCatalogueWaitsUnderNote()
 {
     QFETCH(QString, operation);
@@ -487,12 +500,7 @@ void TestSplitMerge::busyCatalogueWaitsUnderNote()
 
     CatalogueLock lock;
     QVERIFY(lock.held());
-    QTimer poll;
-    connect(&poll, &QTimer::timeout, this, [&] {
-        if (in->m_waitingDialog->isVisible())
-            lock.release();
-    });
-    poll.start(20);
+    lock.releaseOnceShown(in->m_waitingDialog);
     ModalAnswerer answerer;
     if (operation == "split")
         QCOMPARE(m_window->SplitImage(in->itemname, 4, 1), 1);
