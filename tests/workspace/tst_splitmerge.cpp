@@ -40,12 +40,14 @@ private slots:
     void failureChangesNothing();
     void busyCatalogueWaitsUnderNote_data();
     void busyCatalogueWaitsUnderNote();
+    void mergeNotPutBackIsTold();
 
 private:
     struct PageSpec
     {
         int depth;
         QSize size;
+        QString type = "bmp";
     };
     // Replaces the list with these pages (page-1.bmp ...), page 1 shown.
     QStringList scanPages(const QList<PageSpec> &pages);
@@ -89,9 +91,9 @@ QStringList TestSplitMerge::scanPages(const QList<PageSpec> &pages)
     catalogue.createTable();
     QStringList files;
     for (int i = 0; i < pages.size(); ++i) {
-        const QString file = QString("%1/page-%2.bmp").arg(outFolder()).arg(i + 1);
+        const QString file = QString("%1/page-%2.%3").arg(outFolder()).arg(i + 1).arg(pages.at(i).type);
         writePage(file, pages.at(i).depth, pages.at(i).size.width(), pages.at(i).size.height(), 7 * i);
-        catalogue.insertPage(outFolder(), file, "bmp", 300);
+        catalogue.insertPage(outFolder(), file, pages.at(i).type, 300);
         files << file;
     }
     catalogue.close();
@@ -510,6 +512,43 @@ void TestSplitMerge::busyCatalogueWaitsUnderNote()
     QCOMPARE(answerer.seen().size(), 0);
     QCOMPARE(labels().size(), operation == "split" ? 4 : 2);
     QVERIFY(!in->m_waitingDialog->isVisible());
+}
+
+// The catalogue refuses the merge and the first page cannot be put back
+// either: the user learns that it holds the merged picture, and nothing else
+// changed. The first page is a finer JPEG than the merge writes, so a file
+// size limit between the two lets the merge through and stops the put back.
+void TestSplitMerge::mergeNotPutBackIsTold()
+{
+    const QStringList pages = scanPages({{24, QSize(100, 100), "jpg"}, {24, QSize(100, 4), "jpg"}});
+    FIBITMAP *noise = FreeImage_Allocate(100, 100, 24);
+    QRandomGenerator random(7);
+    for (unsigned r = 0; r < 100; ++r)
+        random.fillRange(reinterpret_cast<quint32 *>(FreeImage_GetScanLine(noise, r)), 75);
+    QVERIFY(FreeImage_Save(FIF_JPEG, noise, QFile::encodeName(pages.at(0)).constData(), JPEG_QUALITYSUPERB));
+    FreeImage_Unload(noise);
+    const QByteArray original = fixtures::bytes(pages.at(0));
+    m_ui->listWidget->setCurrentItem(item(0), QItemSelectionModel::ClearAndSelect);
+    item(1)->setSelected(true);
+    const QStringList rows = catalogueRows();
+
+    ModalAnswerer answerer;
+    answerer.press("OK");
+    QVERIFY(QFile::setPermissions(PageCatalogue::filePath(), QFile::ReadOwner));
+    {
+        FileSizeLimit smallerThanThePage{rlim_t(original.size() - 1)};
+        PermissionsBind permissions;
+        in->on_action_merge_tb_triggered();
+    }
+    QFile::setPermissions(PageCatalogue::filePath(), QFile::ReadOwner | QFile::WriteOwner);
+    QCOMPARE(answerer.seen().size(), 1);
+    QCOMPARE(answerer.seen().at(0).title, QString("错误"));
+    QCOMPARE(answerer.seen().at(0).text, QString("合并未完成，第一张图片已被改写"));
+
+    QCOMPARE(facts(pages.at(0)).height, 104);
+    QCOMPARE(QDir(outFolder()).entryList(QDir::Files | QDir::Hidden), QStringList({"page-1.jpg", "page-2.jpg"}));
+    QCOMPARE(catalogueRows(), rows);
+    QCOMPARE(labels(), QStringList({"00001", "00002"}));
 }
 
 QTEST_MAIN(TestSplitMerge)
