@@ -389,6 +389,9 @@ void TestSplitMerge::failureChangesNothing_data()
     // The page that would be replaced is read-only.
     QTest::newRow("split, read-only page") << "split" << "read-only" << 0 << "错误" << "拆分失败，图片未能写入";
     QTest::newRow("merge, read-only page") << "merge" << "read-only" << 0 << "错误" << "合并失败，图片未能写入";
+    // No temporary file can be made beside the page; the page itself could
+    // be written, but not whole or not at all.
+    QTest::newRow("merge, read-only folder") << "merge" << "folder" << 0 << "错误" << "合并失败，图片未能写入";
     // The second page of the merge is no picture.
     QTest::newRow("merge, unreadable page") << "merge" << "unreadable" << 0 << "错误" << "合并失败，图片未能读取";
     // Another program holds the catalogue for longer than the busy timeout.
@@ -450,12 +453,16 @@ void TestSplitMerge::failureChangesNothing()
         run();
     } else {
         const QFile::Permissions catalogueMode = QFile::permissions(PageCatalogue::filePath());
+        const QFile::Permissions folderMode = QFile::permissions(outFolder());
         if (obstacle == "catalogue")
             QVERIFY(QFile::setPermissions(PageCatalogue::filePath(), QFile::ReadOwner | QFile::ReadGroup));
+        if (obstacle == "folder")
+            QVERIFY(QFile::setPermissions(outFolder(), QFile::ReadOwner | QFile::ExeOwner));
         FileSizeLimit fullDisk{limit > 0 ? rlim_t(limit) : RLIM_INFINITY};
         PermissionsBind permissions;
         run();
         QFile::setPermissions(PageCatalogue::filePath(), catalogueMode);
+        QFile::setPermissions(outFolder(), folderMode);
     }
     QCOMPARE(answerer.seen().size(), 1);
     QCOMPARE(answerer.seen().at(0).title, title);
