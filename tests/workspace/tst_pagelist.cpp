@@ -637,8 +637,7 @@ void TestPageList::busyCatalogueWaitsUnderNote_data()
 }
 
 // While another program holds the catalogue, the window keeps serving its
-// event loop under the busy note: the lock is let go only once the note has
-// been seen, which a window frozen in the wait never gets to.
+// event loop under the busy note.
 void TestPageList::busyCatalogueWaitsUnderNote()
 {
     QFETCH(QString, operation);
@@ -646,12 +645,7 @@ void TestPageList::busyCatalogueWaitsUnderNote()
     scanPages(4);
     CatalogueLock lock;
     QVERIFY(lock.held());
-    QTimer poll;
-    connect(&poll, &QTimer::timeout, this, [&] {
-        if (in->m_waitingDialog->isVisible())
-            lock.release();
-    });
-    poll.start(20);
+    lock.releaseOnceShown(in->m_waitingDialog);
     ModalAnswerer answerer;
     if (operation == "delete")
         m_window->DeleteImage(item(1));

@@ -40,12 +40,14 @@ private slots:
     void failureChangesNothing();
     void busyCatalogueWaitsUnderNote_data();
     void busyCatalogueWaitsUnderNote();
+    void mergeNotPutBackIsTold();
 
 private:
     struct PageSpec
     {
         int depth;
         QSize size;
+        QString type = "bmp";
     };
     // Replaces the list with these pages (page-1.bmp ...), page 1 shown.
     QStringList scanPages(const QList<PageSpec> &pages);
@@ -89,9 +91,9 @@ QStringList TestSplitMerge::scanPages(const QList<PageSpec> &pages)
     catalogue.createTable();
     QStringList files;
     for (int i = 0; i < pages.size(); ++i) {
-        const QString file = QString("%1/page-%2.bmp").arg(outFolder()).arg(i + 1);
+        const QString file = QString("%1/page-%2.%3").arg(outFolder()).arg(i + 1).arg(pages.at(i).type);
         writePage(file, pages.at(i).depth, pages.at(i).size.width(), pages.at(i).size.height(), 7 * i);
-        catalogue.insertPage(outFolder(), file, "bmp", 300);
+        catalogue.insertPage(outFolder(), file, pages.at(i).type, 300);
         files << file;
     }
     catalogue.close();
@@ -387,6 +389,9 @@ void TestSplitMerge::failureChangesNothing_data()
     // The page that would be replaced is read-only.
     QTest::newRow("split, read-only page") << "split" << "read-only" << 0 << "错误" << "拆分失败，图片未能写入";
     QTest::newRow("merge, read-only page") << "merge" << "read-only" << 0 << "错误" << "合并失败，图片未能写入";
+    // No temporary file can be made beside the page; the page itself could
+    // be written, but not whole or not at all.
+    QTest::newRow("merge, read-only folder") << "merge" << "folder" << 0 << "错误" << "合并失败，图片未能写入";
     // The second page of the merge is no picture.
     QTest::newRow("merge, unreadable page") << "merge" << "unreadable" << 0 << "错误" << "合并失败，图片未能读取";
     // Another program holds the catalogue for longer than the busy timeout.
@@ -394,6 +399,16 @@ void TestSplitMerge::failureChangesNothing_data()
                                            << "图片列表正被占用，不能拆分，请稍后重试";
     QTest::newRow("merge, catalogue busy") << "merge" << "busy" << 0 << "提示"
                                            << "图片列表正被占用，未能合并，请稍后重试";
+    // It lets reads through: the lookup finds the row, the rewrite is refused.
+    QTest::newRow("split, catalogue busy for writes") << "split" << "writes busy" << 0 << "提示"
+                                                      << "图片列表正被占用，不能拆分，请稍后重试";
+    QTest::newRow("merge, catalogue busy for writes") << "merge" << "writes busy" << 0 << "提示"
+                                                      << "图片列表正被占用，未能合并，请稍后重试";
+    // The catalogue file is read-only: not busy, and no retry helps.
+    QTest::newRow("split, catalogue read-only") << "split" << "catalogue" << 0 << "错误"
+                                                << "拆分失败，图片列表未能更新";
+    QTest::newRow("merge, catalogue read-only") << "merge" << "catalogue" << 0 << "错误"
+                                                << "合并失败，图片列表未能更新";
 }
 
 void TestSplitMerge::failureChangesNothing()
@@ -432,14 +447,22 @@ void TestSplitMerge::failureChangesNothing()
 
     ModalAnswerer answerer;
     answerer.press("OK");
-    if (obstacle == "busy") {
-        CatalogueLock lock;
+    if (obstacle.endsWith("busy")) {
+        CatalogueLock lock(obstacle == "busy" ? CatalogueLock::Everything : CatalogueLock::Writes);
         QVERIFY(lock.held());
         run();
     } else {
+        const QFile::Permissions catalogueMode = QFile::permissions(PageCatalogue::filePath());
+        const QFile::Permissions folderMode = QFile::permissions(outFolder());
+        if (obstacle == "catalogue")
+            QVERIFY(QFile::setPermissions(PageCatalogue::filePath(), QFile::ReadOwner | QFile::ReadGroup));
+        if (obstacle == "folder")
+            QVERIFY(QFile::setPermissions(outFolder(), QFile::ReadOwner | QFile::ExeOwner));
         FileSizeLimit fullDisk{limit > 0 ? rlim_t(limit) : RLIM_INFINITY};
         PermissionsBind permissions;
         run();
+        QFile::setPermissions(PageCatalogue::filePath(), catalogueMode);
+        QFile::setPermissions(outFolder(), folderMode);
     }
     QCOMPARE(answerer.seen().size(), 1);
     QCOMPARE(answerer.seen().at(0).title, title);
@@ -453,7 +476,7 @@ void TestSplitMerge::failureChangesNothing()
     QCOMPARE(labels(), QStringList({"00001", "00002", "00003"}));
     QVERIFY(!in->m_waitingDialog->isVisible());
 
-    if (obstacle != "disk" && obstacle != "busy")
+    if (obstacle != "disk" && !obstacle.endsWith("busy"))
         return;
     // Tried again, the work is done once, from the pages as they were.
     if (operation == "split")
@@ -474,8 +497,7 @@ void TestSplitMerge::busyCatalogueWaitsUnderNote_data()
 }
 
 // While another program holds the catalogue, the window keeps serving its
-// event loop under the busy note: the lock is let go only once the note has
-// been seen, which a window frozen in the wait never gets to.
+// event loop under the busy note.
 void TestSplitMerge::busyCatalogueWaitsUnderNote()
 {
     QFETCH(QString, operation);
@@ -487,12 +509,7 @@ void TestSplitMerge::busyCatalogueWaitsUnderNote()
 
     CatalogueLock lock;
     QVERIFY(lock.held());
-    QTimer poll;
-    connect(&poll, &QTimer::timeout, this, [&] {
-        if (in->m_waitingDialog->isVisible())
-            lock.release();
-    });
-    poll.start(20);
+    lock.releaseOnceShown(in->m_waitingDialog);
     ModalAnswerer answerer;
     if (operation == "split")
         QCOMPARE(m_window->SplitImage(in->itemname, 4, 1), 1);
@@ -502,6 +519,43 @@ void TestSplitMerge::busyCatalogueWaitsUnderNote()
     QCOMPARE(answerer.seen().size(), 0);
     QCOMPARE(labels().size(), operation == "split" ? 4 : 2);
     QVERIFY(!in->m_waitingDialog->isVisible());
+}
+
+// The catalogue refuses the merge and the first page cannot be put back
+// either: the user learns that it holds the merged picture, and nothing else
+// changed. The first page is a finer JPEG than the merge writes, so a file
+// size limit between the two lets the merge through and stops the put back.
+void TestSplitMerge::mergeNotPutBackIsTold()
+{
+    const QStringList pages = scanPages({{24, QSize(100, 100), "jpg"}, {24, QSize(100, 4), "jpg"}});
+    FIBITMAP *noise = FreeImage_Allocate(100, 100, 24);
+    QRandomGenerator random(7);
+    for (unsigned r = 0; r < 100; ++r)
+        random.fillRange(reinterpret_cast<quint32 *>(FreeImage_GetScanLine(noise, r)), 75);
+    QVERIFY(FreeImage_Save(FIF_JPEG, noise, QFile::encodeName(pages.at(0)).constData(), JPEG_QUALITYSUPERB));
+    FreeImage_Unload(noise);
+    const QByteArray original = fixtures::bytes(pages.at(0));
+    m_ui->listWidget->setCurrentItem(item(0), QItemSelectionModel::ClearAndSelect);
+    item(1)->setSelected(true);
+    const QStringList rows = catalogueRows();
+
+    ModalAnswerer answerer;
+    answerer.press("OK");
+    QVERIFY(QFile::setPermissions(PageCatalogue::filePath(), QFile::ReadOwner));
+    {
+        FileSizeLimit smallerThanThePage{rlim_t(original.size() - 1)};
+        PermissionsBind permissions;
+        in->on_action_merge_tb_triggered();
+    }
+    QFile::setPermissions(PageCatalogue::filePath(), QFile::ReadOwner | QFile::WriteOwner);
+    QCOMPARE(answerer.seen().size(), 1);
+    QCOMPARE(answerer.seen().at(0).title, QString("错误"));
+    QCOMPARE(answerer.seen().at(0).text, QString("合并未完成，第一张图片已被改写"));
+
+    QCOMPARE(facts(pages.at(0)).height, 104);
+    QCOMPARE(QDir(outFolder()).entryList(QDir::Files | QDir::Hidden), QStringList({"page-1.jpg", "page-2.jpg"}));
+    QCOMPARE(catalogueRows(), rows);
+    QCOMPARE(labels(), QStringList({"00001", "00002"}));
 }
 
 QTEST_MAIN(TestSplitMerge)

@@ -24,8 +24,10 @@ bool StagedFile::create(const std::string &target)
     const bool exists = ::stat(target.c_str(), &existing) == 0;
     if (exists) {
         // Writing through a link replaces what it points to, not the link.
+        // Checked with the rights the process writes with, not the real user's.
         char resolved[PATH_MAX];
-        if (!S_ISREG(existing.st_mode) || ::access(target.c_str(), W_OK) != 0 || !::realpath(target.c_str(), resolved))
+        if (!S_ISREG(existing.st_mode) || ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0
+            || !::realpath(target.c_str(), resolved))
             return false;
         path = resolved;
     }

@@ -4,14 +4,11 @@
 #include "tessaroglobals.h"
 
 #include <QFile>
-#include <QFileInfo>
-#include <QRandomGenerator>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <dirent.h>
-#include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -257,47 +254,17 @@ StagedWrite::StagedWrite(const QString &target)
 {
 }
 
-StagedWrite::~StagedWrite()
-{
-    discard();
-}
-
 bool StagedWrite::save(FIBITMAP *dib, FREE_IMAGE_FORMAT fif, int flags)
 {
     discard();
-    if (!dib)
+    if (!dib || !m_file.create(nativeName(m_target).toStdString()))
         return false;
-    const QByteArray target = nativeName(m_target);
-    struct stat page;
-    const bool replacing = ::stat(target.constData(), &page) == 0;
-    // A page its owner made read-only is not replaced behind their back.
-    if (replacing && ::faccessat(AT_FDCWD, target.constData(), W_OK, AT_EACCESS) != 0)
-        return false;
-
-    // Created and opened in one step, so there is never a file of ours that
-    // could not be written. Mode 0666 less the umask, as any new file in the
-    // folder; a replaced page gets its own mode back below.
-    const QFileInfo info(m_target);
-    const QString stem = info.absolutePath() + QStringLiteral("/.") + info.fileName() + QLatin1Char('.');
-    int fd = -1;
-    QString name;
-    for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
-        name = stem + QString::number(QRandomGenerator::global()->generate() % 1000000).rightJustified(6, '0');
-        fd = ::open(nativeName(name).constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST)
-            return false;
-    }
-    if (fd < 0)
-        return false;
-    m_temp = name;
-    FILE *handle = ::fdopen(fd, "w+b");
+    FILE *handle = std::fopen(m_file.tempPath().c_str(), "wb");
     if (!handle) {
-        ::close(fd);
         discard();
         return false;
     }
-    bool ok = !replacing || ::fchmod(fd, page.st_mode & 07777) == 0;
-    ok = ok && writeToHandle(dib, fif, handle, flags, true);
+    bool ok = writeToHandle(dib, fif, handle, flags, false);
     ok = std::fclose(handle) == 0 && ok;
     if (!ok)
         discard();
@@ -306,21 +273,12 @@ bool StagedWrite::save(FIBITMAP *dib, FREE_IMAGE_FORMAT fif, int flags)
 
 bool StagedWrite::commit()
 {
-    if (m_temp.isEmpty())
-        return false;
-    if (std::rename(nativeName(m_temp).constData(), nativeName(m_target).constData()) != 0) {
-        discard();
-        return false;
-    }
-    m_temp.clear();
-    return true;
+    return m_file.commit();
 }
 
 void StagedWrite::discard()
 {
-    if (!m_temp.isEmpty())
-        QFile::remove(m_temp);
-    m_temp.clear();
+    m_file.discard();
 }
 
 namespace {

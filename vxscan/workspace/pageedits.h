@@ -1,6 +1,8 @@
 #ifndef PAGEEDITS_H
 #define PAGEEDITS_H
 
+#include "stagedfile.h"
+
 #include <FreeImage.h>
 #include <QString>
 
@@ -44,14 +46,14 @@ bool saveChecked(FIBITMAP *dib, FREE_IMAGE_FORMAT fif, const QString &file, int 
 
 // Replaces an existing file: the new content goes to a temporary file beside
 // it and is renamed over it on commit(), so the target is always either the
-// old file or the whole new one. A target this process may not write is
-// refused; a replaced file keeps its mode, a new one gets the umask's. No
-// temporary file outlives a failed save, a discard or the object.
+// old file or the whole new one (a link: the file it points to). A target
+// this process may not write is refused; a replaced file keeps its mode, a
+// new one gets the umask's. No temporary file outlives a failed save, a
+// discard or the object.
 class StagedWrite
 {
 public:
     explicit StagedWrite(const QString &target);
-    ~StagedWrite();
     StagedWrite(const StagedWrite &) = delete;
     StagedWrite &operator=(const StagedWrite &) = delete;
 
@@ -61,7 +63,7 @@ public:
 
 private:
     QString m_target;
-    QString m_temp;
+    StagedFile m_file;
 };
 
 // Outcome of an edit: missed when the rectangle misses the page (nothing is

@@ -109,15 +109,10 @@ void QMyListWidget::restoreOrder(const QStringList &before, const QString &shown
     bool read = false;
     // Still locked, it would only keep the user waiting again.
     if (!busy)
-        runOffGui(
-            [this](bool show) {
-                if (show)
-                    emit isbusiness(true);
-            },
-            [&] {
-                PageCatalogue catalogue;
-                read = catalogue.open() && catalogue.allRows(&rows);
-            });
+        runUnderNote([&] {
+            PageCatalogue catalogue;
+            read = catalogue.open() && catalogue.allRows(&rows);
+        });
     if (!read) {
         // Unreadable now; the failed rewrite left it in the order before.
         rows.clear();
@@ -218,33 +213,38 @@ bool QMyListWidget::rewriteOrder(bool *busy)
         ids.append(PageLabel::number(item(r)));
     bool done = false;
     bool locked = false;
-    // A locked catalogue may keep this waiting; the window paints meanwhile
-    // under the busy note.
-    runOffGui(
-        [this](bool show) {
-            if (show)
-                emit isbusiness(true);
-        },
-        [&] {
-            PageCatalogue catalogue;
-            QList<CatalogueRow> rows;
-            if (catalogue.open() && catalogue.allRows(&rows)) {
-                QList<CatalogueRow> ordered;
-                for (int id : std::as_const(ids)) {
-                    const auto found = std::find_if(rows.cbegin(), rows.cend(),
-                                                    [id](const CatalogueRow &c) { return c.id == id; });
-                    if (found == rows.cend())
-                        return;
-                    ordered.append(*found);
-                }
-                // One transaction: a failure leaves the old order intact.
-                done = catalogue.rebuild(ordered);
+    runUnderNote([&] {
+        PageCatalogue catalogue;
+        QList<CatalogueRow> rows;
+        if (catalogue.open() && catalogue.allRows(&rows)) {
+            QList<CatalogueRow> ordered;
+            for (int id : std::as_const(ids)) {
+                const auto found = std::find_if(rows.cbegin(), rows.cend(),
+                                                [id](const CatalogueRow &c) { return c.id == id; });
+                if (found == rows.cend())
+                    return;
+                ordered.append(*found);
             }
-            locked = !done && catalogue.busy();
-        });
+            // One transaction: a failure leaves the old order intact.
+            done = catalogue.rebuild(ordered);
+        }
+        locked = !done && catalogue.busy();
+    });
     if (busy)
         *busy = locked;
     if (done)
         PageLabel::relabel(this);
     return done;
+}
+
+void QMyListWidget::runUnderNote(const std::function<void()> &work)
+{
+    // A locked catalogue may keep the work waiting; the window paints
+    // meanwhile under the busy note, which the drag's end takes down.
+    runOffGui(
+        [this](bool show) {
+            if (show)
+                emit isbusiness(true);
+        },
+        work);
 }

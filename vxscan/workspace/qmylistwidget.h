@@ -40,6 +40,9 @@ protected:
     void dropEvent(QDropEvent *event) override;
 
 private:
+    // Catalogue work off the GUI thread, under the busy note when it takes
+    // long.
+    void runUnderNote(const std::function<void()> &work);
     // successToChangeOrder, telling a locked catalogue from other failures.
     bool rewriteOrder(bool *busy);
     // Puts the list back in the catalogue's order after a failed rewrite; a
