@@ -763,7 +763,22 @@ void TestScanThread::emptyReads()
         // As for any input/output error, the next job start reopens.
         QVERIFY(device == nullptr);
         QCOMPARE(stalled.calls().last(), QStringLiteral("close"));
+
+        // A stop while the page waits (the window closing) ends the job at
+        // once, without a word, not after the read wait.
+        QVERIFY(openDocscan());
+        t.setReadWait(30000);
+        QVERIFY(QTest::qWaitFor([&] { return t.isIdle(); }, 5000));
+        t.setDevice(device);
+        QVERIFY(t.startJob());
+        QVERIFY(QTest::qWaitFor([&] { return stalled.calls().filter("read_empty").size() == 2; }, 5000));
+        t.stop();
+        QVERIFY(t.wait(10000));
+        QCOMPARE(rec.take(), (QStringList{"progress:true", "scanProgress:1,1", "progress:false", "delayScan:false"}));
+        QVERIFY(consumer.pages().isEmpty());
+        QCOMPARE(stalled.calls().last(), QStringLiteral("cancel"));
     }
+    sane_close(device);
     sane_exit();
 }
 
