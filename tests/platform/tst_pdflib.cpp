@@ -179,9 +179,7 @@ void TestPdflib::failuresLeaveNoFile()
     }
     // A missing page file and one that is no image of its type.
     const QString garbage = dir.filePath("garbage.jpg");
-    QFile g(garbage);
-    QVERIFY(g.open(QIODevice::WriteOnly) && g.write("not a picture") > 0);
-    g.close();
+    QVERIFY(writeFileBytes(garbage, "not a picture"));
     for (const QString &bad : {dir.filePath("missing.jpg"), garbage}) {
         PDFlib pdf;
         QVERIFY(pdf.begin_document(local(out), "") != -1);
@@ -206,34 +204,22 @@ void TestPdflib::failuresLeaveNoFile()
 
 void TestPdflib::oddJpegs_data()
 {
-    QTest::addColumn<int>("components");
-    QTest::addColumn<bool>("progressive");
-    QTest::addColumn<int>("lumaH");
-    QTest::addColumn<int>("lumaV");
-    QTest::addColumn<int>("dpi");
-    QTest::newRow("CMYK") << 4 << false << 1 << 1 << 0;
-    QTest::newRow("progressive") << 3 << true << 2 << 2 << 150;
-    QTest::newRow("4:2:2") << 3 << false << 2 << 1 << 300;
-    QTest::newRow("4:4:0") << 3 << false << 1 << 2 << 300;
-    QTest::newRow("grey without resolution") << 1 << false << 1 << 1 << 0;
+    QTest::addColumn<JpegForm>("form");
+    QTest::newRow("CMYK") << jpegForm(4, false, 1, 1, 0);
+    QTest::newRow("progressive") << jpegForm(3, true, 2, 2, 150);
+    QTest::newRow("4:2:2") << jpegForm(3, false, 2, 1, 300);
+    QTest::newRow("4:4:0") << jpegForm(3, false, 1, 2, 300);
+    QTest::newRow("grey without resolution") << jpegForm(1, false, 1, 1, 0);
 }
 
 // Embedded as they are, and shown as the file shows.
 void TestPdflib::oddJpegs()
 {
-    QFETCH(int, components);
-    QFETCH(bool, progressive);
-    QFETCH(int, lumaH);
-    QFETCH(int, lumaV);
-    QFETCH(int, dpi);
+    QFETCH(JpegForm, form);
+    const int components = form.components;
+    const int dpi = form.dpi;
     QTemporaryDir dir;
     const QString page = dir.filePath("page.jpg");
-    JpegForm form;
-    form.components = components;
-    form.progressive = progressive;
-    form.lumaH = lumaH;
-    form.lumaV = lumaV;
-    form.dpi = dpi;
     const int width = 96, height = 64;
     QVERIFY(writeJpegForm(page, width, height, form));
     const QString out = dir.filePath("out.pdf");
@@ -288,13 +274,8 @@ void TestPdflib::fullDiskKeepsEarlierFile()
     QFETCH(bool, half);
     QTemporaryDir dir;
     QDir().mkpath(dir.filePath("pages"));
-    QStringList pages;
-    JpegForm noisy;
-    noisy.noise = true;
-    for (int i = 0; i < 3; ++i) {
-        pages << dir.filePath(QString("pages/%1.jpg").arg(i));
-        QVERIFY(writeJpegForm(pages.last(), 300, 200, noisy));
-    }
+    const QStringList pages = writeNoisyJpegs(dir.filePath("pages"), 3, 300, 200);
+    QCOMPARE(pages.size(), 3);
     auto write = [&pages](const QString &out) {
         PDFlib pdf;
         if (pdf.begin_document(local(out), "") == -1)
@@ -308,9 +289,7 @@ void TestPdflib::fullDiskKeepsEarlierFile()
     const qint64 size = QFileInfo(whole).size();
 
     const QString out = dir.filePath("report.pdf");
-    QFile earlier(out);
-    QVERIFY(earlier.open(QIODevice::WriteOnly) && earlier.write("yesterday's report") > 0);
-    earlier.close();
+    QVERIFY(writeFileBytes(out, "yesterday's report"));
     bool thrown = false;
     {
         FileSizeLimit limit(rlim_t(half ? size / 2 : size - shortBy));
