@@ -2,7 +2,7 @@
 // dpi, JPEG files embedded byte for byte, black-and-white pages as CCITT,
 // the rest Flate, pixels the right way round, the less common JPEG forms
 // shown as they are; failures throw, leave no file behind and an earlier
-// file of the same name as it was.
+// file of the same name as it was; a cancel stops the page being written.
 #include "filesizelimit.h"
 #include "testpages.h"
 #include "pdflib.h"
@@ -17,6 +17,13 @@
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFPageObjectHelper.hh>
+
+#include <atomic>
+#include <csignal>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 
 using namespace PageFixtures;
@@ -64,6 +71,7 @@ private slots:
     void oddJpegs();
     void fullDiskKeepsEarlierFile_data();
     void fullDiskKeepsEarlierFile();
+    void cancelStopsThePageBeingWritten();
 };
 
 void TestPdflib::mixedPages()
@@ -306,6 +314,64 @@ void TestPdflib::fullDiskKeepsEarlierFile()
     // With room, the same document replaces the earlier file.
     write(out);
     QCOMPARE(fileBytes(out), fileBytes(whole));
+}
+
+// The page comes through a pipe, so that the cancel can come at a known
+// point while its bytes are copied: one byte short of the first piece.
+void TestPdflib::cancelStopsThePageBeingWritten()
+{
+    QTemporaryDir dir;
+    const QStringList pages = writeNoisyJpegs(dir.path(), 1, 400, 400);
+    QCOMPARE(pages.size(), 1);
+    const QByteArray bytes = fileBytes(pages.first());
+    const int piece = 64 * 1024;
+    QVERIFY(bytes.size() > 2 * piece);
+    const QString pipe = dir.filePath("pipe.jpg");
+    QCOMPARE(mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    std::signal(SIGPIPE, SIG_IGN);
+
+    std::atomic<bool> cancel{false};
+    std::atomic<bool> fed{false};
+    std::thread feeder([&] {
+        auto feed = [](int fd, const QByteArray &part) {
+            for (qsizetype done = 0; done < part.size();) {
+                const ssize_t n = ::write(fd, part.constData() + done, size_t(part.size() - done));
+                if (n <= 0)
+                    return;
+                done += n;
+            }
+        };
+        // The header is read through an opening of its own.
+        int fd = ::open(QFile::encodeName(pipe).constData(), O_WRONLY);
+        feed(fd, bytes);
+        ::close(fd);
+        fd = ::open(QFile::encodeName(pipe).constData(), O_WRONLY);
+        feed(fd, bytes.left(piece - 1));
+        cancel = true;
+        feed(fd, bytes.mid(piece - 1));
+        ::close(fd);
+        fed = true;
+    });
+
+    bool thrown = false;
+    {
+        PDFlib pdf;
+        pdf.set_cancel(&cancel);
+        QVERIFY(pdf.begin_document(local(dir.filePath("out.pdf")), "") != -1);
+        try {
+            pdf.load_image("jpeg", local(pipe), "");
+        } catch (const PDFlib::Exception &) {
+            thrown = true;
+        }
+    }
+    // A feeder left waiting for a reader is let go.
+    while (!fed) {
+        ::close(::open(QFile::encodeName(pipe).constData(), O_RDONLY | O_NONBLOCK));
+        QThread::msleep(5);
+    }
+    feeder.join();
+    QVERIFY(thrown);
+    QVERIFY(!QFile::exists(dir.filePath("out.pdf")));
 }
 
 QTEST_MAIN(TestPdflib)
