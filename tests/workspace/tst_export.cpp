@@ -79,6 +79,16 @@ private:
 };
 
 // Counts the times a widget is shown.
+// selectFile leaves alone a name field that has the focus, as it has once
+// the dialog is active: take the focus away first.
+void chooseFile(QFileDialog *dialog, const QString &filter, const QString &file)
+{
+    dialog->selectNameFilter(filter);
+    if (QWidget *focus = dialog->focusWidget())
+        focus->clearFocus();
+    dialog->selectFile(file);
+}
+
 class ShowCounter : public QObject
 {
 public:
@@ -477,8 +487,7 @@ void TestExport::windowExportsSelection()
             QCOMPARE(dialog->windowTitle(), QString("图片另存为"));
             QCOMPARE(dialog->nameFilters(), QStringList({"pdf多页", "tiff多页"}));
             QVERIFY(dialog->selectedFiles().value(0).contains(QRegularExpression("/\\d{8}-\\d{6}-\\d{8}$")));
-            dialog->selectNameFilter("tiff多页");
-            dialog->selectFile(chosen);
+            chooseFile(dialog, "tiff多页", chosen);
             QMetaObject::invokeMethod(dialog, "accept");
         });
         window.m_saveimageas->trigger();
@@ -517,8 +526,7 @@ void TestExport::windowReportsMissingPage()
     ModalAnswerer answerer;
     answerer.act([chosen](QWidget *w) {
         auto *dialog = qobject_cast<QFileDialog *>(w);
-        dialog->selectNameFilter("pdf多页");
-        dialog->selectFile(chosen);
+        chooseFile(dialog, "pdf多页", chosen);
         QMetaObject::invokeMethod(dialog, "accept");
     });
     answerer.press("OK");
