@@ -694,7 +694,7 @@ void TestScanThread::multiStreamAndJobPdf()
 
 // A backend that answers GOOD with no bytes has not got the data yet: the
 // page goes on until EOF. One that never delivers ends the job as an
-// input/output error once the read wait is over.
+// input/output error once the read wait is over, or quietly at a stop.
 void TestScanThread::emptyReads()
 {
     SaneSandbox sandbox({"fakescan"}, "feeder 3\n" + kSmallColour
