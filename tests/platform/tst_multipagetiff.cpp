@@ -213,7 +213,6 @@ void TestMultiPageTiff::fullDiskKeepsEarlierFile()
 {
     QFETCH(bool, half);
     QTemporaryDir dir;
-    QDir().mkpath(dir.filePath("pages"));
     const QStringList pages = writeNoisyJpegs(dir.filePath("pages"), 3, 300, 200);
     QCOMPARE(pages.size(), 3);
     auto write = [&pages](const QString &out) {

@@ -281,7 +281,6 @@ void TestPdflib::fullDiskKeepsEarlierFile()
     QFETCH(int, shortBy);
     QFETCH(bool, half);
     QTemporaryDir dir;
-    QDir().mkpath(dir.filePath("pages"));
     const QStringList pages = writeNoisyJpegs(dir.filePath("pages"), 3, 300, 200);
     QCOMPARE(pages.size(), 3);
     auto write = [&pages](const QString &out) {

@@ -1,5 +1,6 @@
 #include "testpages.h"
 
+#include <QDir>
 #include <QFile>
 
 #include <FreeImage.h>
@@ -144,6 +145,8 @@ QStringList PageFixtures::writeNoisyJpegs(const QString &folder, int count, int 
     JpegForm noisy;
     noisy.noise = true;
     QStringList pages;
+    if (!QDir().mkpath(folder))
+        return pages;
     for (int k = 1; k <= count; ++k) {
         const QString page = QStringLiteral("%1/%2.jpg").arg(folder).arg(k);
         if (!writeJpegForm(page, width, height, noisy))

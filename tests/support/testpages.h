@@ -34,8 +34,9 @@ struct JpegForm
 bool writeJpegForm(const QString &path, int width, int height, const JpegForm &form);
 // A form in one expression, for a row of a data table.
 JpegForm jpegForm(int components, bool progressive, int lumaH, int lumaV, int dpi = 300);
-// count pages of random pixels, "<folder>/1.jpg" onwards, that do not
-// compress: a file of them grows by about their size.
+// count pages of random pixels, "<folder>/1.jpg" onwards (the folder made
+// when missing), that do not compress: a file of them grows by about their
+// size.
 QStringList writeNoisyJpegs(const QString &folder, int count, int width, int height);
 
 QByteArray fileBytes(const QString &path);

@@ -395,7 +395,7 @@ void TestExport::pdfGrowsAsPagesAreWritten()
 {
     const QString pages = m_dir.filePath("noisy");
     const QString folder = m_dir.filePath("grow");
-    QVERIFY(QDir().mkpath(pages) && QDir().mkpath(folder));
+    QVERIFY(QDir().mkpath(folder));
     QList<qint64> sizes;
     QList<QListWidgetItem *> items;
     const QStringList files = writeNoisyJpegs(pages, 3, 400, 400);
