@@ -155,6 +155,15 @@ bool openDocscan()
     return sane_open("fakescan:docscan", &device) == SANE_STATUS_GOOD;
 }
 
+// libsane started with the sandbox's backends, its document scanner open,
+// and the job folder inside the sandbox.
+bool startDocscan(const SaneSandbox &sandbox)
+{
+    sane_init(nullptr, nullptr);
+    m_file_path = sandbox.home() + "/out";
+    return openDocscan();
+}
+
 // The job start of the main window: setters, then the wake.
 bool runJob(CScanThread &t, int timeoutMs = 20000)
 {
@@ -204,9 +213,7 @@ private slots:
 void TestScanThread::feederJob()
 {
     SaneSandbox sandbox({"fakescan"}, "feeder 3\n" + kSmallColour);
-    sane_init(nullptr, nullptr);
-    QVERIFY(openDocscan());
-    m_file_path = sandbox.home() + "/out";
+    QVERIFY(startDocscan(sandbox));
     QVERIFY(PageCatalogue::ensureFolder());
     {
         PageCatalogue c;
@@ -248,9 +255,7 @@ void TestScanThread::feederJob()
 void TestScanThread::emptyFeeder()
 {
     SaneSandbox sandbox({"fakescan"}, "feeder 0\n" + kSmallColour);
-    sane_init(nullptr, nullptr);
-    QVERIFY(openDocscan());
-    m_file_path = sandbox.home() + "/out";
+    QVERIFY(startDocscan(sandbox));
     {
         Consumer consumer;
         CScanThread t;
@@ -276,9 +281,7 @@ void TestScanThread::startStatusTable()
     for (const auto &row : table)
         scenario += QStringLiteral("start_status 1 %1 1\n").arg(row.first);
     SaneSandbox sandbox({"fakescan"}, scenario);
-    sane_init(nullptr, nullptr);
-    QVERIFY(openDocscan());
-    m_file_path = sandbox.home() + "/out";
+    QVERIFY(startDocscan(sandbox));
     {
         Consumer consumer;
         CScanThread t;
@@ -309,9 +312,7 @@ void TestScanThread::readStatusTable()
                                             "read_status 2 0 NO_DOCS 1\n"
                                             "read_status 3 1199 100 1\n"
                                             "read_status 4 700 IO_ERROR 1\n");
-    sane_init(nullptr, nullptr);
-    QVERIFY(openDocscan());
-    m_file_path = sandbox.home() + "/out";
+    QVERIFY(startDocscan(sandbox));
     {
         Consumer consumer;
         CScanThread t;
@@ -350,10 +351,8 @@ void answerReopen(CScanThread *t, QObject *context)
 void TestScanThread::ioErrorFiveTimes()
 {
     SaneSandbox sandbox({"fakescan"}, "feeder 3\n" + kSmallColour + "start_status 1 IO_ERROR\n");
-    sane_init(nullptr, nullptr);
-    QVERIFY(openDocscan());
+    QVERIFY(startDocscan(sandbox));
     current_model = "DemoScan 100";
-    m_file_path = sandbox.home() + "/out";
     {
         Consumer consumer;
         CScanThread t;
@@ -381,9 +380,7 @@ void TestScanThread::ioErrorFiveTimes()
 void TestScanThread::ioErrorAfterFirstFeederPage()
 {
     SaneSandbox sandbox({"fakescan"}, "feeder 3\n" + kSmallColour + "start_status 2 IO_ERROR 1\n");
-    sane_init(nullptr, nullptr);
-    QVERIFY(openDocscan());
-    m_file_path = sandbox.home() + "/out";
+    QVERIFY(startDocscan(sandbox));
     adf = 1;
     {
         Consumer consumer;
@@ -434,10 +431,8 @@ void TestScanThread::reopenFromGuiThread()
 void TestScanThread::reopenNeverConfirmed()
 {
     SaneSandbox sandbox({"fakescan"}, kSmallColour + "start_status 1 IO_ERROR 1\n");
-    sane_init(nullptr, nullptr);
-    QVERIFY(openDocscan());
+    QVERIFY(startDocscan(sandbox));
     current_model = "DemoScan 100";
-    m_file_path = sandbox.home() + "/out";
     {
         Consumer consumer;
         CScanThread t;
@@ -649,9 +644,7 @@ VXSCAN_QUICK_EXIT_TEST_MAIN(TestScanThread)
 void TestScanThread::multiStreamAndJobPdf()
 {
     SaneSandbox sandbox({"fakescan"}, "feeder 1\n" + kSmallColour);
-    sane_init(nullptr, nullptr);
-    QVERIFY(openDocscan());
-    m_file_path = sandbox.home() + "/out";
+    QVERIFY(startDocscan(sandbox));
     QVERIFY(PageCatalogue::ensureFolder());
     {
         PageCatalogue c;
@@ -701,16 +694,14 @@ void TestScanThread::multiStreamAndJobPdf()
 
 // A backend that answers GOOD with no bytes has not got the data yet: the
 // page goes on until EOF. One that never delivers ends the job as an
-// input/output error once the read wait is over.
+// input/output error once the read wait is over, or quietly at a stop.
 void TestScanThread::emptyReads()
 {
     SaneSandbox sandbox({"fakescan"}, "feeder 3\n" + kSmallColour
                                           + "empty_reads 1 500 3\n"    // within the page
                                             "empty_reads 2 1200 2\n"   // after the last byte, before EOF
                                             "empty_reads 3 0 1\n");    // before the first byte
-    sane_init(nullptr, nullptr);
-    QVERIFY(openDocscan());
-    m_file_path = sandbox.home() + "/out";
+    QVERIFY(startDocscan(sandbox));
     {
         Consumer consumer;
         CScanThread t;
@@ -747,9 +738,7 @@ void TestScanThread::emptyReads()
 
     // Nothing more after 500 bytes.
     SaneSandbox stalled({"fakescan"}, "feeder 3\n" + kSmallColour + "empty_reads 1 500\n");
-    sane_init(nullptr, nullptr);
-    QVERIFY(openDocscan());
-    m_file_path = stalled.home() + "/out";
+    QVERIFY(startDocscan(stalled));
     {
         Consumer consumer;
         CScanThread t;
@@ -763,7 +752,22 @@ void TestScanThread::emptyReads()
         // As for any input/output error, the next job start reopens.
         QVERIFY(device == nullptr);
         QCOMPARE(stalled.calls().last(), QStringLiteral("close"));
+
+        // A stop while the page waits (the window closing) ends the job at
+        // once, without a word, not after the read wait.
+        QVERIFY(openDocscan());
+        t.setReadWait(30000);
+        QVERIFY(QTest::qWaitFor([&] { return t.isIdle(); }, 5000));
+        t.setDevice(device);
+        QVERIFY(t.startJob());
+        QVERIFY(QTest::qWaitFor([&] { return stalled.calls().filter("read_empty").size() == 2; }, 5000));
+        t.stop();
+        QVERIFY(t.wait(10000));
+        QCOMPARE(rec.take(), (QStringList{"progress:true", "scanProgress:1,1", "progress:false", "delayScan:false"}));
+        QVERIFY(consumer.pages().isEmpty());
+        QCOMPARE(stalled.calls().last(), QStringLiteral("cancel"));
     }
+    sane_close(device);
     sane_exit();
 }
 

@@ -118,8 +118,7 @@ void TestJobPdf::failures()
     QFETCH(QString, message);
     QString folder = m_folder;
     if (damage == "garbage") {
-        QFile f(m_files.at(6));
-        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write("no picture") > 0);
+        QVERIFY(PageFixtures::writeFileBytes(m_files.at(6), "no picture"));
     } else if (damage == "gone") {
         for (int k = 5; k < 8; ++k)
             QFile::remove(m_files.at(k));
@@ -142,13 +141,9 @@ void TestJobPdf::earlierFileSurvives()
 {
     QFETCH(bool, cancel);
     const QString pdf = m_folder + "/20240506-070809.pdf";
-    QFile earlier(pdf);
-    QVERIFY(earlier.open(QIODevice::WriteOnly) && earlier.write("earlier") > 0);
-    earlier.close();
-    if (!cancel) {
-        QFile f(m_files.at(7));
-        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write("no picture") > 0);
-    }
+    QVERIFY(PageFixtures::writeFileBytes(pdf, "earlier"));
+    if (!cancel)
+        QVERIFY(PageFixtures::writeFileBytes(m_files.at(7), "no picture"));
     const QString failure = build(m_folder, [this, cancel](int i) {
         if (cancel && i == 2)
             m_cancel = true;

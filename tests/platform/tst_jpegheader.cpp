@@ -22,34 +22,21 @@ private slots:
 
 void TestJpegHeader::forms_data()
 {
-    QTest::addColumn<int>("components");
-    QTest::addColumn<bool>("progressive");
-    QTest::addColumn<int>("lumaH");
-    QTest::addColumn<int>("lumaV");
-    QTest::addColumn<int>("dpi");
-    QTest::newRow("colour 4:2:0") << 3 << false << 2 << 2 << 300;
-    QTest::newRow("colour 4:2:2") << 3 << false << 2 << 1 << 200;
-    QTest::newRow("colour 4:4:0") << 3 << false << 1 << 2 << 150;
-    QTest::newRow("progressive 4:4:4") << 3 << true << 1 << 1 << 300;
-    QTest::newRow("grey without resolution") << 1 << false << 1 << 1 << 0;
-    QTest::newRow("CMYK") << 4 << false << 1 << 1 << 0;
+    QTest::addColumn<JpegForm>("form");
+    QTest::newRow("colour 4:2:0") << jpegForm(3, false, 2, 2, 300);
+    QTest::newRow("colour 4:2:2") << jpegForm(3, false, 2, 1, 200);
+    QTest::newRow("colour 4:4:0") << jpegForm(3, false, 1, 2, 150);
+    QTest::newRow("progressive 4:4:4") << jpegForm(3, true, 1, 1, 300);
+    QTest::newRow("grey without resolution") << jpegForm(1, false, 1, 1, 0);
+    QTest::newRow("CMYK") << jpegForm(4, false, 1, 1, 0);
 }
 
 void TestJpegHeader::forms()
 {
-    QFETCH(int, components);
-    QFETCH(bool, progressive);
-    QFETCH(int, lumaH);
-    QFETCH(int, lumaV);
-    QFETCH(int, dpi);
+    QFETCH(JpegForm, form);
+    const int components = form.components;
     QTemporaryDir dir;
     const QString file = dir.filePath("page.jpg");
-    JpegForm form;
-    form.components = components;
-    form.progressive = progressive;
-    form.lumaH = lumaH;
-    form.lumaV = lumaV;
-    form.dpi = dpi;
     QVERIFY(writeJpegForm(file, 37, 21, form));
 
     JpegHeader h;
@@ -58,10 +45,10 @@ void TestJpegHeader::forms()
     QCOMPARE(h.height, 21);
     QCOMPARE(h.components, components);
     QCOMPARE(h.precision, 8);
-    QCOMPARE(h.progressive, progressive);
+    QCOMPARE(h.progressive, form.progressive);
     QCOMPARE(h.arithmetic, false);
-    QCOMPARE(h.lumaH, lumaH);
-    QCOMPARE(h.lumaV, lumaV);
+    QCOMPARE(h.lumaH, form.lumaH);
+    QCOMPARE(h.lumaV, form.lumaV);
     if (components > 1) {
         QCOMPARE(h.chromaH, 1);
         QCOMPARE(h.chromaV, 1);
@@ -70,8 +57,8 @@ void TestJpegHeader::forms()
     QCOMPARE(h.adobe, components == 4);
     QCOMPARE(h.adobeTransform, components == 4 ? 0 : -1);
     QCOMPARE(h.isYCbCr(), components == 3);
-    QCOMPARE(h.dpiX, double(dpi));
-    QCOMPARE(h.dpiY, double(dpi));
+    QCOMPARE(h.dpiX, double(form.dpi));
+    QCOMPARE(h.dpiY, double(form.dpi));
 }
 
 void TestJpegHeader::damaged_data()
@@ -102,11 +89,8 @@ void TestJpegHeader::damaged()
         bytes.clear();
     }
     QFile::remove(file);
-    if (damage != "missing") {
-        QFile f(file);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(bytes);
-    }
+    if (damage != "missing")
+        QVERIFY(writeFileBytes(file, bytes));
     JpegHeader h;
     QVERIFY(!h.read(QFile::encodeName(file).toStdString()));
 }

@@ -143,33 +143,22 @@ void TestMultiPageTiff::mixedPages()
 
 void TestMultiPageTiff::oddJpegs_data()
 {
-    QTest::addColumn<int>("components");
-    QTest::addColumn<bool>("progressive");
-    QTest::addColumn<int>("lumaH");
-    QTest::addColumn<int>("lumaV");
+    QTest::addColumn<JpegForm>("form");
     QTest::addColumn<int>("compression");
-    QTest::newRow("4:2:2") << 3 << false << 2 << 1 << COMPRESSION_JPEG;
-    QTest::newRow("4:4:0") << 3 << false << 1 << 2 << COMPRESSION_JPEG;
-    QTest::newRow("4:4:4") << 3 << false << 1 << 1 << COMPRESSION_JPEG;
+    QTest::newRow("4:2:2") << jpegForm(3, false, 2, 1) << COMPRESSION_JPEG;
+    QTest::newRow("4:4:0") << jpegForm(3, false, 1, 2) << COMPRESSION_JPEG;
+    QTest::newRow("4:4:4") << jpegForm(3, false, 1, 1) << COMPRESSION_JPEG;
     // What TIFF readers do not all decode is stored decoded.
-    QTest::newRow("progressive") << 3 << true << 2 << 2 << COMPRESSION_LZW;
-    QTest::newRow("CMYK") << 4 << false << 1 << 1 << COMPRESSION_LZW;
+    QTest::newRow("progressive") << jpegForm(3, true, 2, 2) << COMPRESSION_LZW;
+    QTest::newRow("CMYK") << jpegForm(4, false, 1, 1) << COMPRESSION_LZW;
 }
 
 void TestMultiPageTiff::oddJpegs()
 {
-    QFETCH(int, components);
-    QFETCH(bool, progressive);
-    QFETCH(int, lumaH);
-    QFETCH(int, lumaV);
+    QFETCH(JpegForm, form);
     QFETCH(int, compression);
     QTemporaryDir dir;
     const QString page = dir.filePath("page.jpg");
-    JpegForm form;
-    form.components = components;
-    form.progressive = progressive;
-    form.lumaH = lumaH;
-    form.lumaV = lumaV;
     const int width = 96, height = 64;
     QVERIFY(writeJpegForm(page, width, height, form));
     const QString out = dir.filePath("out.tiff");
@@ -187,7 +176,7 @@ void TestMultiPageTiff::oddJpegs()
     QCOMPARE(int(stored), compression);
     if (compression == COMPRESSION_JPEG) {
         QVERIFY(subsampling);
-        QCOMPARE(QPoint(h, v), QPoint(lumaH, lumaV));
+        QCOMPARE(QPoint(h, v), QPoint(form.lumaH, form.lumaV));
     }
     const QImage image(out);
     QCOMPARE(image.size(), QSize(width, height));
@@ -224,14 +213,8 @@ void TestMultiPageTiff::fullDiskKeepsEarlierFile()
 {
     QFETCH(bool, half);
     QTemporaryDir dir;
-    QDir().mkpath(dir.filePath("pages"));
-    QStringList pages;
-    JpegForm noisy;
-    noisy.noise = true;
-    for (int i = 0; i < 3; ++i) {
-        pages << dir.filePath(QString("pages/%1.jpg").arg(i));
-        QVERIFY(writeJpegForm(pages.last(), 300, 200, noisy));
-    }
+    const QStringList pages = writeNoisyJpegs(dir.filePath("pages"), 3, 300, 200);
+    QCOMPARE(pages.size(), 3);
     auto write = [&pages](const QString &out) {
         MultiPageTiff tiff;
         bool ok = tiff.open(local(out));
@@ -244,9 +227,7 @@ void TestMultiPageTiff::fullDiskKeepsEarlierFile()
     const qint64 size = QFileInfo(whole).size();
 
     const QString out = dir.filePath("report.tiff");
-    QFile earlier(out);
-    QVERIFY(earlier.open(QIODevice::WriteOnly) && earlier.write("yesterday's report") > 0);
-    earlier.close();
+    QVERIFY(writeFileBytes(out, "yesterday's report"));
     bool written = true;
     {
         FileSizeLimit limit(rlim_t(half ? size / 2 : size - 4));

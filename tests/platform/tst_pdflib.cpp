@@ -2,7 +2,7 @@
 // dpi, JPEG files embedded byte for byte, black-and-white pages as CCITT,
 // the rest Flate, pixels the right way round, the less common JPEG forms
 // shown as they are; failures throw, leave no file behind and an earlier
-// file of the same name as it was.
+// file of the same name as it was; a cancel stops the page being written.
 #include "filesizelimit.h"
 #include "testpages.h"
 #include "pdflib.h"
@@ -17,6 +17,13 @@
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFPageObjectHelper.hh>
+
+#include <atomic>
+#include <csignal>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 
 using namespace PageFixtures;
@@ -64,6 +71,7 @@ private slots:
     void oddJpegs();
     void fullDiskKeepsEarlierFile_data();
     void fullDiskKeepsEarlierFile();
+    void cancelStopsThePageBeingWritten();
 };
 
 void TestPdflib::mixedPages()
@@ -179,9 +187,7 @@ void TestPdflib::failuresLeaveNoFile()
     }
     // A missing page file and one that is no image of its type.
     const QString garbage = dir.filePath("garbage.jpg");
-    QFile g(garbage);
-    QVERIFY(g.open(QIODevice::WriteOnly) && g.write("not a picture") > 0);
-    g.close();
+    QVERIFY(writeFileBytes(garbage, "not a picture"));
     for (const QString &bad : {dir.filePath("missing.jpg"), garbage}) {
         PDFlib pdf;
         QVERIFY(pdf.begin_document(local(out), "") != -1);
@@ -206,34 +212,22 @@ void TestPdflib::failuresLeaveNoFile()
 
 void TestPdflib::oddJpegs_data()
 {
-    QTest::addColumn<int>("components");
-    QTest::addColumn<bool>("progressive");
-    QTest::addColumn<int>("lumaH");
-    QTest::addColumn<int>("lumaV");
-    QTest::addColumn<int>("dpi");
-    QTest::newRow("CMYK") << 4 << false << 1 << 1 << 0;
-    QTest::newRow("progressive") << 3 << true << 2 << 2 << 150;
-    QTest::newRow("4:2:2") << 3 << false << 2 << 1 << 300;
-    QTest::newRow("4:4:0") << 3 << false << 1 << 2 << 300;
-    QTest::newRow("grey without resolution") << 1 << false << 1 << 1 << 0;
+    QTest::addColumn<JpegForm>("form");
+    QTest::newRow("CMYK") << jpegForm(4, false, 1, 1, 0);
+    QTest::newRow("progressive") << jpegForm(3, true, 2, 2, 150);
+    QTest::newRow("4:2:2") << jpegForm(3, false, 2, 1, 300);
+    QTest::newRow("4:4:0") << jpegForm(3, false, 1, 2, 300);
+    QTest::newRow("grey without resolution") << jpegForm(1, false, 1, 1, 0);
 }
 
 // Embedded as they are, and shown as the file shows.
 void TestPdflib::oddJpegs()
 {
-    QFETCH(int, components);
-    QFETCH(bool, progressive);
-    QFETCH(int, lumaH);
-    QFETCH(int, lumaV);
-    QFETCH(int, dpi);
+    QFETCH(JpegForm, form);
+    const int components = form.components;
+    const int dpi = form.dpi;
     QTemporaryDir dir;
     const QString page = dir.filePath("page.jpg");
-    JpegForm form;
-    form.components = components;
-    form.progressive = progressive;
-    form.lumaH = lumaH;
-    form.lumaV = lumaV;
-    form.dpi = dpi;
     const int width = 96, height = 64;
     QVERIFY(writeJpegForm(page, width, height, form));
     const QString out = dir.filePath("out.pdf");
@@ -287,14 +281,8 @@ void TestPdflib::fullDiskKeepsEarlierFile()
     QFETCH(int, shortBy);
     QFETCH(bool, half);
     QTemporaryDir dir;
-    QDir().mkpath(dir.filePath("pages"));
-    QStringList pages;
-    JpegForm noisy;
-    noisy.noise = true;
-    for (int i = 0; i < 3; ++i) {
-        pages << dir.filePath(QString("pages/%1.jpg").arg(i));
-        QVERIFY(writeJpegForm(pages.last(), 300, 200, noisy));
-    }
+    const QStringList pages = writeNoisyJpegs(dir.filePath("pages"), 3, 300, 200);
+    QCOMPARE(pages.size(), 3);
     auto write = [&pages](const QString &out) {
         PDFlib pdf;
         if (pdf.begin_document(local(out), "") == -1)
@@ -308,9 +296,7 @@ void TestPdflib::fullDiskKeepsEarlierFile()
     const qint64 size = QFileInfo(whole).size();
 
     const QString out = dir.filePath("report.pdf");
-    QFile earlier(out);
-    QVERIFY(earlier.open(QIODevice::WriteOnly) && earlier.write("yesterday's report") > 0);
-    earlier.close();
+    QVERIFY(writeFileBytes(out, "yesterday's report"));
     bool thrown = false;
     {
         FileSizeLimit limit(rlim_t(half ? size / 2 : size - shortBy));
@@ -327,6 +313,64 @@ void TestPdflib::fullDiskKeepsEarlierFile()
     // With room, the same document replaces the earlier file.
     write(out);
     QCOMPARE(fileBytes(out), fileBytes(whole));
+}
+
+// The page comes through a pipe, so that the cancel can come at a known
+// point while its bytes are copied: one byte short of the first piece.
+void TestPdflib::cancelStopsThePageBeingWritten()
+{
+    QTemporaryDir dir;
+    const QStringList pages = writeNoisyJpegs(dir.path(), 1, 400, 400);
+    QCOMPARE(pages.size(), 1);
+    const QByteArray bytes = fileBytes(pages.first());
+    const int piece = 64 * 1024;
+    QVERIFY(bytes.size() > 2 * piece);
+    const QString pipe = dir.filePath("pipe.jpg");
+    QCOMPARE(mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    std::signal(SIGPIPE, SIG_IGN);
+
+    std::atomic<bool> cancel{false};
+    std::atomic<bool> fed{false};
+    std::thread feeder([&] {
+        auto feed = [](int fd, const QByteArray &part) {
+            for (qsizetype done = 0; done < part.size();) {
+                const ssize_t n = ::write(fd, part.constData() + done, size_t(part.size() - done));
+                if (n <= 0)
+                    return;
+                done += n;
+            }
+        };
+        // The header is read through an opening of its own.
+        int fd = ::open(QFile::encodeName(pipe).constData(), O_WRONLY);
+        feed(fd, bytes);
+        ::close(fd);
+        fd = ::open(QFile::encodeName(pipe).constData(), O_WRONLY);
+        feed(fd, bytes.left(piece - 1));
+        cancel = true;
+        feed(fd, bytes.mid(piece - 1));
+        ::close(fd);
+        fed = true;
+    });
+
+    bool thrown = false;
+    {
+        PDFlib pdf;
+        pdf.set_cancel(&cancel);
+        QVERIFY(pdf.begin_document(local(dir.filePath("out.pdf")), "") != -1);
+        try {
+            pdf.load_image("jpeg", local(pipe), "");
+        } catch (const PDFlib::Exception &) {
+            thrown = true;
+        }
+    }
+    // A feeder left waiting for a reader is let go.
+    while (!fed) {
+        ::close(::open(QFile::encodeName(pipe).constData(), O_RDONLY | O_NONBLOCK));
+        QThread::msleep(5);
+    }
+    feeder.join();
+    QVERIFY(thrown);
+    QVERIFY(!QFile::exists(dir.filePath("out.pdf")));
 }
 
 QTEST_MAIN(TestPdflib)

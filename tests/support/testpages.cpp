@@ -1,5 +1,6 @@
 #include "testpages.h"
 
+#include <QDir>
 #include <QFile>
 
 #include <FreeImage.h>
@@ -128,8 +129,41 @@ bool PageFixtures::writeJpegForm(const QString &path, int width, int height, con
     return std::fclose(out) == 0;
 }
 
+PageFixtures::JpegForm PageFixtures::jpegForm(int components, bool progressive, int lumaH, int lumaV, int dpi)
+{
+    JpegForm form;
+    form.components = components;
+    form.progressive = progressive;
+    form.lumaH = lumaH;
+    form.lumaV = lumaV;
+    form.dpi = dpi;
+    return form;
+}
+
+QStringList PageFixtures::writeNoisyJpegs(const QString &folder, int count, int width, int height)
+{
+    JpegForm noisy;
+    noisy.noise = true;
+    QStringList pages;
+    if (!QDir().mkpath(folder))
+        return pages;
+    for (int k = 1; k <= count; ++k) {
+        const QString page = QStringLiteral("%1/%2.jpg").arg(folder).arg(k);
+        if (!writeJpegForm(page, width, height, noisy))
+            return QStringList();
+        pages << page;
+    }
+    return pages;
+}
+
 QByteArray PageFixtures::fileBytes(const QString &path)
 {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+bool PageFixtures::writeFileBytes(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size() && f.flush();
 }

@@ -2,7 +2,9 @@
 #define TESTPAGES_H
 
 #include <QByteArray>
+#include <QMetaType>
 #include <QString>
+#include <QStringList>
 
 // Small page files for the export tests. Every page has "ink" in its
 // top-left quarter (black, or red for colour pages) and is white elsewhere,
@@ -30,9 +32,18 @@ struct JpegForm
     bool noise = false;
 };
 bool writeJpegForm(const QString &path, int width, int height, const JpegForm &form);
+// A form in one expression, for a row of a data table.
+JpegForm jpegForm(int components, bool progressive, int lumaH, int lumaV, int dpi = 300);
+// count pages of random pixels, "<folder>/1.jpg" onwards (the folder made
+// when missing), that do not compress: a file of them grows by about their
+// size.
+QStringList writeNoisyJpegs(const QString &folder, int count, int width, int height);
 
 QByteArray fileBytes(const QString &path);
+bool writeFileBytes(const QString &path, const QByteArray &bytes);
 
 } // namespace PageFixtures
+
+Q_DECLARE_METATYPE(PageFixtures::JpegForm)
 
 #endif

@@ -312,10 +312,8 @@ void TestExport::unreadablePage()
     writePages();
     const QString bad = m_pages.at(1);
     QFile::remove(bad);
-    if (!missing) {
-        QFile f(bad);
-        QVERIFY(f.open(QIODevice::WriteOnly) && f.write("BM truncated") > 0);
-    }
+    if (!missing)
+        QVERIFY(writeFileBytes(bad, "BM truncated"));
     const QStringList lines = runJob(filter, m_dir.filePath("broken"), {0, 1, 2});
     QCOMPARE(lines.at(lines.size() - 2), QString("show 0 0"));
     QCOMPARE(lines.last(), "failed 无法读取图片 " + bad + "，导出已停止");
@@ -355,9 +353,7 @@ void TestExport::earlierFileSurvives()
     QVERIFY(QDir().mkpath(folder));
     const QString suffix = filter == "pdf多页" ? ".pdf" : ".tiff";
     const QString out = folder + "/report" + suffix;
-    QFile earlier(out);
-    QVERIFY(earlier.open(QIODevice::WriteOnly) && earlier.write("yesterday's report") > 0);
-    earlier.close();
+    QVERIFY(writeFileBytes(out, "yesterday's report"));
     const QFile::Permissions mode = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup;
     QVERIFY(QFile::setPermissions(out, mode));
     const QFile::Permissions before = QFile::permissions(out);
@@ -390,17 +386,15 @@ void TestExport::pdfGrowsAsPagesAreWritten()
 {
     const QString pages = m_dir.filePath("noisy");
     const QString folder = m_dir.filePath("grow");
-    QVERIFY(QDir().mkpath(pages) && QDir().mkpath(folder));
+    QVERIFY(QDir().mkpath(folder));
     QList<qint64> sizes;
     QList<QListWidgetItem *> items;
-    JpegForm noisy;
-    noisy.noise = true;
+    const QStringList files = writeNoisyJpegs(pages, 3, 400, 400);
+    QCOMPARE(files.size(), 3);
     for (int i = 0; i < 3; ++i) {
-        const QString file = QString("%1/%2.jpg").arg(pages).arg(i + 1);
-        QVERIFY(writeJpegForm(file, 400, 400, noisy));
-        sizes << QFileInfo(file).size();
+        sizes << QFileInfo(files.at(i)).size();
         items << new QListWidgetItem(QString::number(i + 1), m_list);
-        items.last()->setToolTip(file);
+        items.last()->setToolTip(files.at(i));
     }
     QList<qint64> written;
     int events = 0;

@@ -28,6 +28,9 @@ constexpr int kStatusLengthDetection = 100;
 constexpr int kReadChunk = 65536;
 // Between reads that brought nothing.
 constexpr int kEmptyReadPauseMs = 5;
+// What readPage returns when a stop request ended the wait for data; no
+// SANE status has this value.
+constexpr int kStoppedWhileWaiting = -1;
 
 // The page writer handles 1-bit and 8-bit grey and single-frame 8-bit RGB
 // only; anything else would be read past the end of the page buffer.
@@ -299,6 +302,15 @@ void CScanThread::runJob()
 
         int p = 0;
         readStatus = readPage(buffer, &p);
+        if (readStatus == kStoppedWhileWaiting) {
+            // Shutting down: the page is dropped without a word, as at a
+            // stop between pages.
+            PageHandOff::settle(buffer);
+            cancelDevice();
+            readStatus = SANE_STATUS_GOOD;
+            failed = true;
+            break;
+        }
         if (readStatus != SANE_STATUS_GOOD && readStatus != SANE_STATUS_EOF) {
             PageHandOff::settle(buffer);
             failed = true;
@@ -361,7 +373,8 @@ void CScanThread::runJob()
 // Bytes past the buffer are read and dropped, so that the next start
 // begins a new page. A read that is GOOD but empty means the data is not
 // there yet (the SANE standard allows it): read on, but give up as an
-// input/output error once nothing came for the read wait.
+// input/output error once nothing came for the read wait, and at once when
+// the thread is asked to stop.
 int CScanThread::readPage(unsigned char *buffer, int *got)
 {
     std::vector<unsigned char> rest;
@@ -383,6 +396,8 @@ int CScanThread::readPage(unsigned char *buffer, int *got)
             idle.invalidate();
             continue;
         }
+        if (m_bStopped)
+            return kStoppedWhileWaiting;
         if (!idle.isValid())
             idle.start();
         else if (idle.hasExpired(m_readWaitMs))

@@ -22,10 +22,11 @@ struct Progress
     std::function<void(int)> remaintime;
 };
 
-// Returns a message for the user when the PDF could not be made; no file is
-// left then. Empty when it was made, when the file cannot be created, and
-// when the user cancelled (the partial file is dropped). jobPages is the
-// number of pages the job handed over.
+// Returns a message for the user when the PDF could not be made, the file
+// not created included; no file is left then. Empty when it was made and
+// when the user cancelled (the partial file is dropped). An earlier file of
+// the same name is replaced only by a complete one. jobPages is the number
+// of pages the job handed over.
 QString build(PageCatalogue &catalogue, int index, const QString &savepath, int jobPages,
               std::atomic<bool> &cancel, const Progress &progress,
               const QDateTime &now = QDateTime::currentDateTime());
