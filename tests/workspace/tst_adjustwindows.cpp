@@ -79,6 +79,8 @@ private slots:
     void windowServesEventsDuringPageWork_data();
     void windowServesEventsDuringPageWork();
     void stepsRunOffTheGuiThread();
+    void saveWhileAStepComputes();
+    void leaveWhileAStepComputes();
     void failedWriteKeepsTheDialog();
     void unreadablePageIsRefused();
     void fifthTabDeskewsWithOneChannelMask();
@@ -430,6 +432,64 @@ void TestAdjustWindows::stepsRunOffTheGuiThread()
     if (clock.elapsed() > 600)
         QVERIFY(noteShown);
     QVERIFY(!note->isVisible());
+}
+
+void TestAdjustWindows::saveWhileAStepComputes()
+{
+    const cv::Mat page = pageLike(1200, 1700);
+    const QString path = writePage(m_home->filePath("page.bmp"), page);
+    QSignalSpy saved(m_dialog.data(), &AdvanceImageProcessing::sign_advanceimage_processing);
+    m_dialog->setTabEnable(SHARPENING);
+    QVERIFY(m_dialog->setCurImage(path));
+    m_dialog->show();
+
+    // Save right after two quick steps, neither of them shown yet: the copy
+    // is the newest value's result, and so is the picture the main window
+    // takes.
+    auto *slider = child<QSlider>(m_dialog.data(), "sharpen_slider");
+    slider->setValue(4);
+    slider->setValue(-5);
+    child<QPushButton>(m_dialog.data(), "saveImage")->click();
+    QCOMPARE(saved.count(), 1);
+    ImageAdjustment blur;
+    blur.kind = ImageAdjustment::Blur;
+    blur.value = -5;
+    const cv::Mat expected = applyAdjustment(page, blur);
+    QCOMPARE(cv::norm(readPage(saved.at(0).at(0).toString()), expected, cv::NORM_INF), 0.0);
+    QCOMPARE(cv::norm(toMat(m_dialog->getCurImage()), expected, cv::NORM_INF), 0.0);
+    // The dropped steps end unseen.
+    settle(m_dialog.data());
+    QCOMPARE(cv::norm(toMat(m_dialog->getCurImage()), expected, cv::NORM_INF), 0.0);
+}
+
+void TestAdjustWindows::leaveWhileAStepComputes()
+{
+    const QString path = writePage(m_home->filePath("page.bmp"), pageLike(1200, 1700));
+    m_dialog->setTabEnable(HOTPIXEL);
+    QVERIFY(m_dialog->setCurImage(path));
+    m_dialog->show();
+    child<QScrollBar>(m_dialog.data(), "hotpixel_slider")->setValue(20);
+    child<QPushButton>(m_dialog.data(), "cancel")->click();
+    QVERIFY(!m_dialog->isVisible());
+
+    // Opened on another page at once: the first page's late result never
+    // shows there, and Save writes the page the dialog shows.
+    m_dialog->setTabEnable(HOTPIXEL);
+    QVERIFY(m_dialog->setCurImage(m_flatPage));
+    m_dialog->show();
+    settle(m_dialog.data());
+    QCOMPARE(m_dialog->getCurImage().size(), QSize(40, 30));
+    QSignalSpy saved(m_dialog.data(), &AdvanceImageProcessing::sign_advanceimage_processing);
+    child<QPushButton>(m_dialog.data(), "saveImage")->click();
+    QCOMPARE(saved.count(), 1);
+    QCOMPARE(readPage(saved.at(0).at(0).toString()).size(), cv::Size(40, 30));
+
+    // The dialog goes away with a step still computing.
+    m_dialog->setTabEnable(HOTPIXEL);
+    QVERIFY(m_dialog->setCurImage(path));
+    m_dialog->show();
+    child<QScrollBar>(m_dialog.data(), "hotpixel_slider")->setValue(20);
+    m_dialog.reset();
 }
 
 void TestAdjustWindows::failedWriteKeepsTheDialog()
