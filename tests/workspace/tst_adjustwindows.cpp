@@ -33,6 +33,24 @@ QString writePage(const QString &path, const cv::Mat &page)
     return path;
 }
 
+// A missing file and a file that is no picture, in dir.
+QStringList unreadablePages(const QTemporaryDir &dir, const QString &suffix)
+{
+    QFile junk(dir.filePath("junk." + suffix));
+    if (junk.open(QIODevice::WriteOnly))
+        junk.write("not a picture");
+    return {dir.filePath("missing." + suffix), junk.fileName()};
+}
+
+// Title and text of every box the answerer met.
+QStringList boxesSeen(const ModalAnswerer &answerer)
+{
+    QStringList boxes;
+    for (const SeenDialog &seen : answerer.seen())
+        boxes << seen.title + ": " + seen.text;
+    return boxes;
+}
+
 cv::Mat readPage(const QString &path)
 {
     return cv::imread(QFile::encodeName(path).toStdString(), cv::IMREAD_COLOR);
@@ -524,23 +542,17 @@ void TestAdjustWindows::failedWriteKeepsTheDialog()
 
 void TestAdjustWindows::unreadablePageIsRefused()
 {
-    QFile junk(m_home->filePath("junk.jpg"));
-    QVERIFY(junk.open(QIODevice::WriteOnly));
-    junk.write("not a picture");
-    junk.close();
     auto *tabs = child<QTabWidget>(m_dialog.data(), "tabWidget");
     QSignalSpy saved(m_dialog.data(), &AdvanceImageProcessing::sign_advanceimage_processing);
 
-    for (const QString &path : {m_home->filePath("missing.bmp"), junk.fileName()}) {
+    for (const QString &path : unreadablePages(*m_home, "jpg")) {
         ModalAnswerer answerer;
         answerer.press("OK");
         m_dialog->setTabEnable(GAMMA);
         QVERIFY(!m_dialog->setCurImage(path));
         m_dialog->show();
         QVERIFY(!m_dialog->isVisible());
-        QCOMPARE(answerer.seen().size(), 1);
-        QCOMPARE(answerer.seen().at(0).title, QString("提示"));
-        QCOMPARE(answerer.seen().at(0).text, QString("无法读取图像文件"));
+        QCOMPARE(boxesSeen(answerer), QStringList{"提示: 无法读取图像文件"});
         QVERIFY(!tabs->isTabEnabled(GAMMA));
         QVERIFY(m_dialog->getCurImage().isNull() || m_dialog->getCurImage().size() == QSize(40, 30));
     }
@@ -558,13 +570,7 @@ void TestAdjustWindows::unreadablePageIsRefused()
 void TestAdjustWindows::fifthTabDeskewsWithOneChannelMask()
 {
     // A dark box turned -30 degrees on a white page.
-    cv::Mat page(600, 600, CV_8UC3, cv::Scalar::all(255));
-    cv::Point2f corners[4];
-    cv::RotatedRect(cv::Point2f(300, 300), cv::Size2f(300, 100), -30).points(corners);
-    std::vector<cv::Point> polygon;
-    for (const cv::Point2f &c : corners)
-        polygon.emplace_back(cvRound(c.x), cvRound(c.y));
-    cv::fillConvexPoly(page, polygon, cv::Scalar(40, 40, 40));
+    const cv::Mat page = boxesPage({cv::RotatedRect(cv::Point2f(300, 300), cv::Size2f(300, 100), -30)});
     const QString path = writePage(m_home->filePath("turned.bmp"), page);
 
     m_dialog->setTabEnable(COLOR_CORRECT);
@@ -656,23 +662,16 @@ void TestAdjustWindows::deskewButtons()
 
 void TestAdjustWindows::deskewRefusesUnreadablePage()
 {
-    QFile junk(m_home->filePath("junk.png"));
-    QVERIFY(junk.open(QIODevice::WriteOnly));
-    junk.write("not a picture");
-    junk.close();
-
     imagemagick window;
     QSignalSpy chosen(&window, &imagemagick::mimagemagick);
-    for (const QString &path : {m_home->filePath("missing.png"), junk.fileName()}) {
+    for (const QString &path : unreadablePages(*m_home, "png")) {
         ModalAnswerer answerer;
         answerer.press("OK");
         QVERIFY(!window.setImage(QFile::encodeName(path).constData()));
         window.setrotate(0);
         window.show();
         QVERIFY(!window.isVisible());
-        QCOMPARE(answerer.seen().size(), 1);
-        QCOMPARE(answerer.seen().at(0).title, QString("提示"));
-        QCOMPARE(answerer.seen().at(0).text, QString("无法读取图像文件"));
+        QCOMPARE(boxesSeen(answerer), QStringList{"提示: 无法读取图像文件"});
     }
     QCOMPARE(chosen.count(), 0);
 }
