@@ -684,7 +684,15 @@ void TestAdjustWindows::deskewPreviewTurns()
     QVERIFY(image.save(path));
 
     imagemagick window;
-    window.setImage(QFile::encodeName(path).constData());
+    // The page is read and reduced while the event loop runs.
+    int ticks = 0;
+    QTimer tick;
+    tick.setInterval(0);
+    connect(&tick, &QTimer::timeout, this, [&] { ++ticks; });
+    tick.start();
+    QVERIFY(window.setImage(QFile::encodeName(path).constData()));
+    QVERIFY(ticks > 0);
+    tick.stop();
     window.setrotate(0);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
