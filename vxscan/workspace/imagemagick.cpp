@@ -8,6 +8,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -51,7 +52,10 @@ bool imagemagick::setImage(const char *filename)
     const int area = m_draw_area;
     QImage source;
     QImage preview;
+    // The last page is freed there too: a large one takes a while.
+    QImage last = std::move(m_sourceImage);
     runOffGui(m_busyNote, [&] {
+        last = QImage();
         source.load(path);
         float scale = 0.0f;
         if (!source.isNull())
