@@ -110,6 +110,9 @@ private slots:
     void deskewPreviewTurns();
 
 private:
+    // The main window's way in: the tool's tab, the page, then show().
+    bool openDialog(int tab, const QString &page);
+
     QScopedPointer<QTemporaryDir> m_home;
     QScopedPointer<AdvanceImageProcessing> m_dialog;
     QString m_flatPage;
@@ -129,6 +132,15 @@ void TestAdjustWindows::cleanup()
     m_home.reset();
 }
 
+bool TestAdjustWindows::openDialog(int tab, const QString &page)
+{
+    m_dialog->setTabEnable(tab);
+    if (!m_dialog->setCurImage(page))
+        return false;
+    m_dialog->show();
+    return true;
+}
+
 void TestAdjustWindows::tabsFollowTheTool()
 {
     auto *tabs = child<QTabWidget>(m_dialog.data(), "tabWidget");
@@ -146,9 +158,7 @@ void TestAdjustWindows::tabsFollowTheTool()
     QCOMPARE(tabs->tabText(GAMMA), QString());
 
     // Escape leaves the way Cancel does: the tab put away, the sliders back.
-    m_dialog->setTabEnable(GAMMA);
-    QVERIFY(m_dialog->setCurImage(m_flatPage));
-    m_dialog->show();
+    QVERIFY(openDialog(GAMMA, m_flatPage));
     child<QScrollBar>(m_dialog.data(), "gamma_slider")->setValue(150);
     QTest::keyClick(m_dialog.data(), Qt::Key_Escape);
     QVERIFY(!m_dialog->isVisible());
@@ -250,9 +260,7 @@ void TestAdjustWindows::saveNamesTheNextFreeCopy()
     auto *save = child<QPushButton>(m_dialog.data(), "saveImage");
 
     // No folder yet: it is made, and the first copy is cache_0.bmp.
-    m_dialog->setTabEnable(BANDC);
-    QVERIFY(m_dialog->setCurImage(m_flatPage));
-    m_dialog->show();
+    QVERIFY(openDialog(BANDC, m_flatPage));
     child<QScrollBar>(m_dialog.data(), "brightness_silder")->setValue(30);
     save->click();
     QCOMPARE(saved.count(), 1);
@@ -264,9 +272,7 @@ void TestAdjustWindows::saveNamesTheNextFreeCopy()
     // The smallest free number, with no leading zeros.
     for (int n : {1, 2, 3, 4, 6})
         writePage(cache + QString("/cache_%1.bmp").arg(n), cv::Mat(1, 1, CV_8UC3));
-    m_dialog->setTabEnable(BANDC);
-    QVERIFY(m_dialog->setCurImage(m_flatPage));
-    m_dialog->show();
+    QVERIFY(openDialog(BANDC, m_flatPage));
     save->click();
     QCOMPARE(saved.count(), 1);
     QCOMPARE(saved.takeFirst().at(0).toString(), cache + "/cache_5.bmp");
@@ -299,9 +305,7 @@ void TestAdjustWindows::saveWritesThePreviewedStepAtFullSize()
                           {SHARPENING, "sharpen_slider", -3, sharpen},
                           {HOTPIXEL, "hotpixel_slider", 4, noise}};
     for (const Case &c : cases) {
-        m_dialog->setTabEnable(c.tab);
-        QVERIFY(m_dialog->setCurImage(path));
-        m_dialog->show();
+        QVERIFY(openDialog(c.tab, path));
         m_dialog->findChild<QAbstractSlider *>(c.slider)->setValue(c.value);
         settle(m_dialog.data());
         // The live picture is the reduced page...
@@ -344,9 +348,7 @@ void TestAdjustWindows::previewIsTheSavedPageReduced()
         cv::line(page, cv::Point(0, y), cv::Point(399, y), cv::Scalar::all(150), 1);
     const QString path = writePage(m_home->filePath("page.bmp"), page);
     QSignalSpy saved(m_dialog.data(), &AdvanceImageProcessing::sign_advanceimage_processing);
-    m_dialog->setTabEnable(tab);
-    QVERIFY(m_dialog->setCurImage(path));
-    m_dialog->show();
+    QVERIFY(openDialog(tab, path));
     m_dialog->findChild<QAbstractSlider *>(slider)->setValue(value);
     settle(m_dialog.data());
     const cv::Mat preview = toMat(m_dialog->getCurImage());
@@ -457,9 +459,7 @@ void TestAdjustWindows::saveWhileAStepComputes()
     const cv::Mat page = pageLike(1200, 1700);
     const QString path = writePage(m_home->filePath("page.bmp"), page);
     QSignalSpy saved(m_dialog.data(), &AdvanceImageProcessing::sign_advanceimage_processing);
-    m_dialog->setTabEnable(SHARPENING);
-    QVERIFY(m_dialog->setCurImage(path));
-    m_dialog->show();
+    QVERIFY(openDialog(SHARPENING, path));
 
     // Save right after two quick steps, neither of them shown yet: the copy
     // is the newest value's result, and so is the picture the main window
@@ -483,18 +483,14 @@ void TestAdjustWindows::saveWhileAStepComputes()
 void TestAdjustWindows::leaveWhileAStepComputes()
 {
     const QString path = writePage(m_home->filePath("page.bmp"), pageLike(1200, 1700));
-    m_dialog->setTabEnable(HOTPIXEL);
-    QVERIFY(m_dialog->setCurImage(path));
-    m_dialog->show();
+    QVERIFY(openDialog(HOTPIXEL, path));
     child<QScrollBar>(m_dialog.data(), "hotpixel_slider")->setValue(20);
     child<QPushButton>(m_dialog.data(), "cancel")->click();
     QVERIFY(!m_dialog->isVisible());
 
     // Opened on another page at once: the first page's late result never
     // shows there, and Save writes the page the dialog shows.
-    m_dialog->setTabEnable(HOTPIXEL);
-    QVERIFY(m_dialog->setCurImage(m_flatPage));
-    m_dialog->show();
+    QVERIFY(openDialog(HOTPIXEL, m_flatPage));
     settle(m_dialog.data());
     QCOMPARE(m_dialog->getCurImage().size(), QSize(40, 30));
     QSignalSpy saved(m_dialog.data(), &AdvanceImageProcessing::sign_advanceimage_processing);
@@ -503,9 +499,7 @@ void TestAdjustWindows::leaveWhileAStepComputes()
     QCOMPARE(readPage(saved.at(0).at(0).toString()).size(), cv::Size(40, 30));
 
     // The dialog goes away with a step still computing.
-    m_dialog->setTabEnable(HOTPIXEL);
-    QVERIFY(m_dialog->setCurImage(path));
-    m_dialog->show();
+    QVERIFY(openDialog(HOTPIXEL, path));
     child<QScrollBar>(m_dialog.data(), "hotpixel_slider")->setValue(20);
     m_dialog.reset();
 }
@@ -518,9 +512,7 @@ void TestAdjustWindows::failedWriteKeepsTheDialog()
     blocker.close();
 
     QSignalSpy saved(m_dialog.data(), &AdvanceImageProcessing::sign_advanceimage_processing);
-    m_dialog->setTabEnable(BANDC);
-    QVERIFY(m_dialog->setCurImage(m_flatPage));
-    m_dialog->show();
+    QVERIFY(openDialog(BANDC, m_flatPage));
     ModalAnswerer answerer;
     // While Save works the answerer may meet this dialog or the busy note as
     // the modal window; only message boxes count here.
@@ -573,9 +565,7 @@ void TestAdjustWindows::fifthTabDeskewsWithOneChannelMask()
     const cv::Mat page = boxesPage({cv::RotatedRect(cv::Point2f(300, 300), cv::Size2f(300, 100), -30)});
     const QString path = writePage(m_home->filePath("turned.bmp"), page);
 
-    m_dialog->setTabEnable(COLOR_CORRECT);
-    QVERIFY(m_dialog->setCurImage(path));
-    m_dialog->show();
+    QVERIFY(openDialog(COLOR_CORRECT, path));
     child<QLineEdit>(m_dialog.data(), "thred")->setText("128");
     child<QPushButton>(m_dialog.data(), "bw")->click();
 
