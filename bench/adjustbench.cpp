@@ -1,15 +1,18 @@
 // Step times of the image adjustment dialog on an A4 page at 300 dpi (and,
 // with "large", on a 10000 x 14000 page): how long the GUI thread is held
 // at a time while a page opens or a slider step computes, and how long until
-// the step's picture shows. Not a test: it prints figures.
+// the step's picture shows; and the same for opening the deskew window. Not a
+// test: it prints figures.
 //
 //   vxadjustbench [runs] [large]     runs per figure, default 5
 #include "advanceimageprocessing.h"
+#include "imagemagick.h"
 
 #include <QAbstractSlider>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QImageReader>
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <QTimer>
@@ -54,11 +57,10 @@ QString spread(std::vector<double> v)
     return f(v.front()) + " / " + f(v[v.size() / 2]) + " / " + f(v.back());
 }
 
-// Runs act with a heartbeat on the GUI thread and waits until the dialog has
-// no step left; records the longest gap between heartbeats.
-void measure(AdvanceImageProcessing &dialog, const std::function<void()> &act, Figures &figures)
+// Runs act with a heartbeat on the GUI thread and waits until the runner (if
+// any) has no step left; records the longest gap between heartbeats.
+void measure(QObject *runner, const std::function<void()> &act, Figures &figures)
 {
-    QObject *runner = dialog.findChild<QObject *>("adjustmentRunner");
     QElapsedTimer clock;
     clock.start();
     qint64 last = 0;
@@ -91,6 +93,7 @@ void runPage(int width, int height, int runs)
     cv::imwrite(QFile::encodeName(path).toStdString(), scanLike(width, height));
 
     AdvanceImageProcessing dialog;
+    QObject *runner = dialog.findChild<QObject *>("adjustmentRunner");
     out << "== adjustment dialog: " << width << " x " << height << " page, " << runs
         << " runs, ms as min / median / max ==\n";
     out << "step: longest hold of the GUI thread; until the picture shows\n";
@@ -100,7 +103,7 @@ void runPage(int width, int height, int runs)
     for (int i = 0; i < runs; ++i) {
         dialog.close();
         dialog.setTabEnable(SHARPENING);
-        measure(dialog, [&] { dialog.setCurImage(path); }, open);
+        measure(runner, [&] { dialog.setCurImage(path); }, open);
         dialog.show();
     }
     out << "open the page: " << spread(open.block) << "; " << spread(open.shown) << "\n";
@@ -123,14 +126,21 @@ void runPage(int width, int height, int runs)
         auto *slider = dialog.findChild<QAbstractSlider *>(step.slider);
         Figures figures;
         for (int i = 0; i < runs; ++i)
-            measure(dialog, [&] { slider->setValue(step.values[i % 2]); }, figures);
-        measure(dialog, [&] { slider->setValue(step.tab == GAMMA ? 100 : 0); }, figures);
+            measure(runner, [&] { slider->setValue(step.values[i % 2]); }, figures);
+        measure(runner, [&] { slider->setValue(step.tab == GAMMA ? 100 : 0); }, figures);
         figures.block.pop_back();
         figures.shown.pop_back();
         out << step.name << ": " << spread(figures.block) << "; " << spread(figures.shown) << "\n";
         out.flush();
     }
     dialog.close();
+
+    imagemagick window;
+    Figures deskew;
+    for (int i = 0; i < runs; ++i)
+        measure(nullptr, [&] { window.setImage(QFile::encodeName(path).constData()); }, deskew);
+    out << "deskew window, open the page: " << spread(deskew.block) << "; " << spread(deskew.shown) << "\n";
+    out.flush();
 }
 
 } // namespace
@@ -140,6 +150,8 @@ int main(int argc, char *argv[])
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    // As the program does: a large page is larger than Qt's default limit.
+    QImageReader::setAllocationLimit(0);
     const QStringList args = app.arguments();
     const int runs = std::max(1, args.size() > 1 ? args.at(1).toInt() : 5);
     runPage(2480, 3508, runs);

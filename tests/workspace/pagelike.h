@@ -1,12 +1,14 @@
 #ifndef PAGELIKE_H
 #define PAGELIKE_H
 
-// A colour page with the detail of a 300-dpi scan: 2-pixel text strokes on
-// grainy paper, and a grainy photo with stripes a few dozen pixels wide.
+// Synthetic pages for the image tests.
 #include <opencv2/imgproc.hpp>
 
 #include <string>
+#include <vector>
 
+// A colour page with the detail of a 300-dpi scan: 2-pixel text strokes on
+// grainy paper, and a grainy photo with stripes a few dozen pixels wide.
 inline cv::Mat pageLike(int width, int height)
 {
     cv::RNG rng(13);
@@ -33,6 +35,21 @@ inline cv::Mat pageLike(int width, int height)
     page.convertTo(sum, CV_16SC3);
     sum += grain;
     sum.convertTo(page, CV_8UC3);
+    return page;
+}
+
+// A white 600 x 600 page with dark boxes at the given centres, sizes and turns.
+inline cv::Mat boxesPage(const std::vector<cv::RotatedRect> &boxes)
+{
+    cv::Mat page(600, 600, CV_8UC3, cv::Scalar::all(255));
+    for (const cv::RotatedRect &box : boxes) {
+        cv::Point2f corners[4];
+        box.points(corners);
+        std::vector<cv::Point> polygon;
+        for (const cv::Point2f &c : corners)
+            polygon.emplace_back(cvRound(c.x), cvRound(c.y));
+        cv::fillConvexPoly(page, polygon, cv::Scalar(40, 40, 40));
+    }
     return page;
 }
 

@@ -33,6 +33,24 @@ QString writePage(const QString &path, const cv::Mat &page)
     return path;
 }
 
+// A missing file and a file that is no picture, in dir.
+QStringList unreadablePages(const QTemporaryDir &dir, const QString &suffix)
+{
+    QFile junk(dir.filePath("junk." + suffix));
+    if (junk.open(QIODevice::WriteOnly))
+        junk.write("not a picture");
+    return {dir.filePath("missing." + suffix), junk.fileName()};
+}
+
+// Title and text of every box the answerer met.
+QStringList boxesSeen(const ModalAnswerer &answerer)
+{
+    QStringList boxes;
+    for (const SeenDialog &seen : answerer.seen())
+        boxes << seen.title + ": " + seen.text;
+    return boxes;
+}
+
 cv::Mat readPage(const QString &path)
 {
     return cv::imread(QFile::encodeName(path).toStdString(), cv::IMREAD_COLOR);
@@ -79,6 +97,8 @@ private slots:
     void windowServesEventsDuringPageWork_data();
     void windowServesEventsDuringPageWork();
     void stepsRunOffTheGuiThread();
+    void saveWhileAStepComputes();
+    void leaveWhileAStepComputes();
     void failedWriteKeepsTheDialog();
     void unreadablePageIsRefused();
     void fifthTabDeskewsWithOneChannelMask();
@@ -90,6 +110,9 @@ private slots:
     void deskewPreviewTurns();
 
 private:
+    // The main window's way in: the tool's tab, the page, then show().
+    bool openDialog(int tab, const QString &page);
+
     QScopedPointer<QTemporaryDir> m_home;
     QScopedPointer<AdvanceImageProcessing> m_dialog;
     QString m_flatPage;
@@ -109,6 +132,15 @@ void TestAdjustWindows::cleanup()
     m_home.reset();
 }
 
+bool TestAdjustWindows::openDialog(int tab, const QString &page)
+{
+    m_dialog->setTabEnable(tab);
+    if (!m_dialog->setCurImage(page))
+        return false;
+    m_dialog->show();
+    return true;
+}
+
 void TestAdjustWindows::tabsFollowTheTool()
 {
     auto *tabs = child<QTabWidget>(m_dialog.data(), "tabWidget");
@@ -126,9 +158,7 @@ void TestAdjustWindows::tabsFollowTheTool()
     QCOMPARE(tabs->tabText(GAMMA), QString());
 
     // Escape leaves the way Cancel does: the tab put away, the sliders back.
-    m_dialog->setTabEnable(GAMMA);
-    QVERIFY(m_dialog->setCurImage(m_flatPage));
-    m_dialog->show();
+    QVERIFY(openDialog(GAMMA, m_flatPage));
     child<QScrollBar>(m_dialog.data(), "gamma_slider")->setValue(150);
     QTest::keyClick(m_dialog.data(), Qt::Key_Escape);
     QVERIFY(!m_dialog->isVisible());
@@ -230,9 +260,7 @@ void TestAdjustWindows::saveNamesTheNextFreeCopy()
     auto *save = child<QPushButton>(m_dialog.data(), "saveImage");
 
     // No folder yet: it is made, and the first copy is cache_0.bmp.
-    m_dialog->setTabEnable(BANDC);
-    QVERIFY(m_dialog->setCurImage(m_flatPage));
-    m_dialog->show();
+    QVERIFY(openDialog(BANDC, m_flatPage));
     child<QScrollBar>(m_dialog.data(), "brightness_silder")->setValue(30);
     save->click();
     QCOMPARE(saved.count(), 1);
@@ -244,9 +272,7 @@ void TestAdjustWindows::saveNamesTheNextFreeCopy()
     // The smallest free number, with no leading zeros.
     for (int n : {1, 2, 3, 4, 6})
         writePage(cache + QString("/cache_%1.bmp").arg(n), cv::Mat(1, 1, CV_8UC3));
-    m_dialog->setTabEnable(BANDC);
-    QVERIFY(m_dialog->setCurImage(m_flatPage));
-    m_dialog->show();
+    QVERIFY(openDialog(BANDC, m_flatPage));
     save->click();
     QCOMPARE(saved.count(), 1);
     QCOMPARE(saved.takeFirst().at(0).toString(), cache + "/cache_5.bmp");
@@ -279,9 +305,7 @@ void TestAdjustWindows::saveWritesThePreviewedStepAtFullSize()
                           {SHARPENING, "sharpen_slider", -3, sharpen},
                           {HOTPIXEL, "hotpixel_slider", 4, noise}};
     for (const Case &c : cases) {
-        m_dialog->setTabEnable(c.tab);
-        QVERIFY(m_dialog->setCurImage(path));
-        m_dialog->show();
+        QVERIFY(openDialog(c.tab, path));
         m_dialog->findChild<QAbstractSlider *>(c.slider)->setValue(c.value);
         settle(m_dialog.data());
         // The live picture is the reduced page...
@@ -324,9 +348,7 @@ void TestAdjustWindows::previewIsTheSavedPageReduced()
         cv::line(page, cv::Point(0, y), cv::Point(399, y), cv::Scalar::all(150), 1);
     const QString path = writePage(m_home->filePath("page.bmp"), page);
     QSignalSpy saved(m_dialog.data(), &AdvanceImageProcessing::sign_advanceimage_processing);
-    m_dialog->setTabEnable(tab);
-    QVERIFY(m_dialog->setCurImage(path));
-    m_dialog->show();
+    QVERIFY(openDialog(tab, path));
     m_dialog->findChild<QAbstractSlider *>(slider)->setValue(value);
     settle(m_dialog.data());
     const cv::Mat preview = toMat(m_dialog->getCurImage());
@@ -385,10 +407,15 @@ void TestAdjustWindows::stepsRunOffTheGuiThread()
     cv::randu(page, 0, 255);
     const QString path = writePage(m_home->filePath("a4.jpg"), page);
     page = readPage(path);
+    auto *note = m_dialog->findChild<WaitingDialog *>();
     int ticks = 0;
+    bool noteShown = false;
     QTimer tick;
     tick.setInterval(0);
-    connect(&tick, &QTimer::timeout, this, [&] { ++ticks; });
+    connect(&tick, &QTimer::timeout, this, [&] {
+        ++ticks;
+        noteShown = noteShown || note->isVisible();
+    });
     tick.start();
 
     // The page is read while the event loop runs.
@@ -413,12 +440,68 @@ void TestAdjustWindows::stepsRunOffTheGuiThread()
                       reducePage(applyAdjustment(page, sharpen), cv::Size(470, 370)), cv::NORM_INF),
              0.0);
 
-    // A long step shows the busy note until its picture is there.
-    auto *note = m_dialog->findChild<WaitingDialog *>();
+    // A long wait shows the busy note until the picture is there. The note
+    // waits 300 ms, so it is only required when the wait was well past
+    // that: two slow steps in a row, the second asked for during the first.
+    noteShown = false;
+    QElapsedTimer clock;
+    clock.start();
     child<QScrollBar>(m_dialog.data(), "hotpixel_slider")->setValue(20);
-    QTRY_VERIFY_WITH_TIMEOUT(note->isVisible(), 60000);
+    child<QScrollBar>(m_dialog.data(), "hotpixel_slider")->setValue(19);
     settle(m_dialog.data());
+    if (clock.elapsed() > 600)
+        QVERIFY(noteShown);
     QVERIFY(!note->isVisible());
+}
+
+void TestAdjustWindows::saveWhileAStepComputes()
+{
+    const cv::Mat page = pageLike(1200, 1700);
+    const QString path = writePage(m_home->filePath("page.bmp"), page);
+    QSignalSpy saved(m_dialog.data(), &AdvanceImageProcessing::sign_advanceimage_processing);
+    QVERIFY(openDialog(SHARPENING, path));
+
+    // Save right after two quick steps, neither of them shown yet: the copy
+    // is the newest value's result, and so is the picture the main window
+    // takes.
+    auto *slider = child<QSlider>(m_dialog.data(), "sharpen_slider");
+    slider->setValue(4);
+    slider->setValue(-5);
+    child<QPushButton>(m_dialog.data(), "saveImage")->click();
+    QCOMPARE(saved.count(), 1);
+    ImageAdjustment blur;
+    blur.kind = ImageAdjustment::Blur;
+    blur.value = -5;
+    const cv::Mat expected = applyAdjustment(page, blur);
+    QCOMPARE(cv::norm(readPage(saved.at(0).at(0).toString()), expected, cv::NORM_INF), 0.0);
+    QCOMPARE(cv::norm(toMat(m_dialog->getCurImage()), expected, cv::NORM_INF), 0.0);
+    // The dropped steps end unseen.
+    settle(m_dialog.data());
+    QCOMPARE(cv::norm(toMat(m_dialog->getCurImage()), expected, cv::NORM_INF), 0.0);
+}
+
+void TestAdjustWindows::leaveWhileAStepComputes()
+{
+    const QString path = writePage(m_home->filePath("page.bmp"), pageLike(1200, 1700));
+    QVERIFY(openDialog(HOTPIXEL, path));
+    child<QScrollBar>(m_dialog.data(), "hotpixel_slider")->setValue(20);
+    child<QPushButton>(m_dialog.data(), "cancel")->click();
+    QVERIFY(!m_dialog->isVisible());
+
+    // Opened on another page at once: the first page's late result never
+    // shows there, and Save writes the page the dialog shows.
+    QVERIFY(openDialog(HOTPIXEL, m_flatPage));
+    settle(m_dialog.data());
+    QCOMPARE(m_dialog->getCurImage().size(), QSize(40, 30));
+    QSignalSpy saved(m_dialog.data(), &AdvanceImageProcessing::sign_advanceimage_processing);
+    child<QPushButton>(m_dialog.data(), "saveImage")->click();
+    QCOMPARE(saved.count(), 1);
+    QCOMPARE(readPage(saved.at(0).at(0).toString()).size(), cv::Size(40, 30));
+
+    // The dialog goes away with a step still computing.
+    QVERIFY(openDialog(HOTPIXEL, path));
+    child<QScrollBar>(m_dialog.data(), "hotpixel_slider")->setValue(20);
+    m_dialog.reset();
 }
 
 void TestAdjustWindows::failedWriteKeepsTheDialog()
@@ -429,9 +512,7 @@ void TestAdjustWindows::failedWriteKeepsTheDialog()
     blocker.close();
 
     QSignalSpy saved(m_dialog.data(), &AdvanceImageProcessing::sign_advanceimage_processing);
-    m_dialog->setTabEnable(BANDC);
-    QVERIFY(m_dialog->setCurImage(m_flatPage));
-    m_dialog->show();
+    QVERIFY(openDialog(BANDC, m_flatPage));
     ModalAnswerer answerer;
     // While Save works the answerer may meet this dialog or the busy note as
     // the modal window; only message boxes count here.
@@ -453,23 +534,17 @@ void TestAdjustWindows::failedWriteKeepsTheDialog()
 
 void TestAdjustWindows::unreadablePageIsRefused()
 {
-    QFile junk(m_home->filePath("junk.jpg"));
-    QVERIFY(junk.open(QIODevice::WriteOnly));
-    junk.write("not a picture");
-    junk.close();
     auto *tabs = child<QTabWidget>(m_dialog.data(), "tabWidget");
     QSignalSpy saved(m_dialog.data(), &AdvanceImageProcessing::sign_advanceimage_processing);
 
-    for (const QString &path : {m_home->filePath("missing.bmp"), junk.fileName()}) {
+    for (const QString &path : unreadablePages(*m_home, "jpg")) {
         ModalAnswerer answerer;
         answerer.press("OK");
         m_dialog->setTabEnable(GAMMA);
         QVERIFY(!m_dialog->setCurImage(path));
         m_dialog->show();
         QVERIFY(!m_dialog->isVisible());
-        QCOMPARE(answerer.seen().size(), 1);
-        QCOMPARE(answerer.seen().at(0).title, QString("提示"));
-        QCOMPARE(answerer.seen().at(0).text, QString("无法读取图像文件"));
+        QCOMPARE(boxesSeen(answerer), QStringList{"提示: 无法读取图像文件"});
         QVERIFY(!tabs->isTabEnabled(GAMMA));
         QVERIFY(m_dialog->getCurImage().isNull() || m_dialog->getCurImage().size() == QSize(40, 30));
     }
@@ -487,18 +562,10 @@ void TestAdjustWindows::unreadablePageIsRefused()
 void TestAdjustWindows::fifthTabDeskewsWithOneChannelMask()
 {
     // A dark box turned -30 degrees on a white page.
-    cv::Mat page(600, 600, CV_8UC3, cv::Scalar::all(255));
-    cv::Point2f corners[4];
-    cv::RotatedRect(cv::Point2f(300, 300), cv::Size2f(300, 100), -30).points(corners);
-    std::vector<cv::Point> polygon;
-    for (const cv::Point2f &c : corners)
-        polygon.emplace_back(cvRound(c.x), cvRound(c.y));
-    cv::fillConvexPoly(page, polygon, cv::Scalar(40, 40, 40));
+    const cv::Mat page = boxesPage({cv::RotatedRect(cv::Point2f(300, 300), cv::Size2f(300, 100), -30)});
     const QString path = writePage(m_home->filePath("turned.bmp"), page);
 
-    m_dialog->setTabEnable(COLOR_CORRECT);
-    QVERIFY(m_dialog->setCurImage(path));
-    m_dialog->show();
+    QVERIFY(openDialog(COLOR_CORRECT, path));
     child<QLineEdit>(m_dialog.data(), "thred")->setText("128");
     child<QPushButton>(m_dialog.data(), "bw")->click();
 
@@ -585,23 +652,16 @@ void TestAdjustWindows::deskewButtons()
 
 void TestAdjustWindows::deskewRefusesUnreadablePage()
 {
-    QFile junk(m_home->filePath("junk.png"));
-    QVERIFY(junk.open(QIODevice::WriteOnly));
-    junk.write("not a picture");
-    junk.close();
-
     imagemagick window;
     QSignalSpy chosen(&window, &imagemagick::mimagemagick);
-    for (const QString &path : {m_home->filePath("missing.png"), junk.fileName()}) {
+    for (const QString &path : unreadablePages(*m_home, "png")) {
         ModalAnswerer answerer;
         answerer.press("OK");
         QVERIFY(!window.setImage(QFile::encodeName(path).constData()));
         window.setrotate(0);
         window.show();
         QVERIFY(!window.isVisible());
-        QCOMPARE(answerer.seen().size(), 1);
-        QCOMPARE(answerer.seen().at(0).title, QString("提示"));
-        QCOMPARE(answerer.seen().at(0).text, QString("无法读取图像文件"));
+        QCOMPARE(boxesSeen(answerer), QStringList{"提示: 无法读取图像文件"});
     }
     QCOMPARE(chosen.count(), 0);
 }
@@ -614,7 +674,15 @@ void TestAdjustWindows::deskewPreviewTurns()
     QVERIFY(image.save(path));
 
     imagemagick window;
-    window.setImage(QFile::encodeName(path).constData());
+    // The page is read and reduced while the event loop runs.
+    int ticks = 0;
+    QTimer tick;
+    tick.setInterval(0);
+    connect(&tick, &QTimer::timeout, this, [&] { ++ticks; });
+    tick.start();
+    QVERIFY(window.setImage(QFile::encodeName(path).constData()));
+    QVERIFY(ticks > 0);
+    tick.stop();
     window.setrotate(0);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));

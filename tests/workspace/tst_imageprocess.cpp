@@ -102,19 +102,13 @@ std::vector<unsigned char> asBuffer(const cv::Mat &page, int bpp, int &byteline)
     return bytes;
 }
 
-// White page with dark boxes at the given centres, sizes and turns.
-cv::Mat boxesPage(const std::vector<cv::RotatedRect> &boxes)
+// The depths a scanner buffer comes in.
+void bufferDepths()
 {
-    cv::Mat page(600, 600, CV_8UC3, cv::Scalar::all(255));
-    for (const cv::RotatedRect &box : boxes) {
-        cv::Point2f corners[4];
-        box.points(corners);
-        std::vector<cv::Point> polygon;
-        for (const cv::Point2f &c : corners)
-            polygon.emplace_back(cvRound(c.x), cvRound(c.y));
-        cv::fillConvexPoly(page, polygon, cv::Scalar(40, 40, 40));
-    }
-    return page;
+    QTest::addColumn<int>("bpp");
+    QTest::newRow("24 bit") << 24;
+    QTest::newRow("8 bit") << 8;
+    QTest::newRow("1 bit") << 1;
 }
 
 } // namespace
@@ -441,10 +435,7 @@ void TestImageProcess::matToByte()
 
 void TestImageProcess::autoCropDeskewOnItsBuffer_data()
 {
-    QTest::addColumn<int>("bpp");
-    QTest::newRow("24 bit") << 24;
-    QTest::newRow("8 bit") << 8;
-    QTest::newRow("1 bit") << 1;
+    bufferDepths();
 }
 
 void TestImageProcess::autoCropDeskewOnItsBuffer()
@@ -473,10 +464,7 @@ void TestImageProcess::autoCropDeskewOnItsBuffer()
 
 void TestImageProcess::multiImageCropHandsOverEveryRegion_data()
 {
-    QTest::addColumn<int>("bpp");
-    QTest::newRow("24 bit") << 24;
-    QTest::newRow("8 bit") << 8;
-    QTest::newRow("1 bit") << 1;
+    bufferDepths();
 }
 
 void TestImageProcess::multiImageCropHandsOverEveryRegion()
@@ -605,6 +593,7 @@ void TestImageProcess::lengthDetection_data()
     QTest::newRow("8 bit, too short") << 8 << 230 << 105 << -1;
     QTest::newRow("8 bit, too narrow") << 8 << 210 << 120 << -1;
     QTest::newRow("24 bit, within 10 %") << 24 << 210 << 105 << 0;
+    QTest::newRow("1 bit, within 10 %") << 1 << 210 << 105 << 0;
     QTest::newRow("1 bit, too short") << 1 << 230 << 105 << -1;
     // Negative: 8 bits, the region turned. Leaning 20 degrees from upright
     // its box is reported at -70, past 45, and is taken on its other side:
@@ -627,15 +616,9 @@ void TestImageProcess::lengthDetection()
         bpp = 8;
     cv::Mat page(300, 200, CV_8UC1, cv::Scalar(255));
     cv::rectangle(page, cv::Rect(50, 40, 100, 200), cv::Scalar(0), cv::FILLED);
-    if (turn != 0.0) {
-        page = cv::Mat(400, 400, CV_8UC1, cv::Scalar(255));
-        cv::Point2f corners[4];
-        cv::RotatedRect(cv::Point2f(200, 200), cv::Size2f(99, 199), turn).points(corners);
-        std::vector<cv::Point> polygon;
-        for (const cv::Point2f &c : corners)
-            polygon.emplace_back(cvRound(c.x), cvRound(c.y));
-        cv::fillConvexPoly(page, polygon, cv::Scalar(0));
-    }
+    if (turn != 0.0)
+        cv::cvtColor(boxesPage({cv::RotatedRect(cv::Point2f(300, 300), cv::Size2f(99, 199), turn)}), page,
+                     cv::COLOR_BGR2GRAY);
     const int width = page.cols, height = page.rows;
     std::vector<unsigned char> bytes;
     int byteline = 0;

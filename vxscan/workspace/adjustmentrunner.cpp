@@ -103,6 +103,9 @@ void AdjustmentRunner::startNext()
         else
             retire(outcome->full);
         outcome->full.release();
+        // The dialog was left: no step follows to free the dropped page.
+        if (m_page.empty())
+            m_retired.clear();
         startNext();
     });
     m_worker->start();

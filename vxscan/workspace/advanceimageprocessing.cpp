@@ -496,12 +496,8 @@ void AdvanceImageProcessing::on_jiupian_clicked()
             if (dst.empty())
                 dst = applyAdjustment(source, step);
             cv::Mat image = dst;
-            // The region search wants one channel: the darkest channel, thresholded.
-            cv::Mat lowest(source.size(), CV_8UC3);
-            togray(source, lowest);
-            cv::Mat mask;
-            cv::cvtColor(lowest, mask, cv::COLOR_BGR2GRAY);
-            cv::threshold(mask, mask, 128, 255, cv::THRESH_BINARY);
+            // The region search wants one channel.
+            cv::Mat mask = darkPartsMask(source);
 
             // The region's size comes back in rec; the scan engine's page
             // parameters are not the dialog's to write.

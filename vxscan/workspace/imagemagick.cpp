@@ -1,9 +1,29 @@
 #include "imagemagick.h"
 
+#include "busywork.h"
 #include "ui_imagemagick.h"
+#include "waitingdialog.h"
 
 #include <QMessageBox>
 #include <QPainter>
+
+#include <algorithm>
+#include <utility>
+
+namespace {
+
+// The preview of a w x h page in a square of side area: its longer side
+// fills the square (a square page counts as standing). scale is the page's
+// longer side per preview pixel; an empty page keeps the previous width.
+QSize previewSize(int w, int h, int area, int previousWidth, float &scale)
+{
+    scale = float(std::max(w, h)) / area;
+    if (w > h)
+        return QSize(area, int(h / scale));
+    return QSize(scale != 0.0f ? int(w / scale) : previousWidth, area);
+}
+
+} // namespace
 
 imagemagick::imagemagick(QWidget *parent)
     : QMainWindow(parent)
@@ -15,6 +35,7 @@ imagemagick::imagemagick(QWidget *parent)
     m_height_max = height();
     connect(ui->horizontalSlider, &QSlider::valueChanged, ui->spinBox, &QSpinBox::setValue);
     connect(ui->spinBox, &QSpinBox::valueChanged, ui->horizontalSlider, &QSlider::setValue);
+    m_busyNote = new WaitingDialog(this);
 }
 
 imagemagick::~imagemagick()
@@ -25,25 +46,28 @@ imagemagick::~imagemagick()
 bool imagemagick::setImage(const char *filename)
 {
     m_draw_area = m_width_max - 40;
-    m_sourceImage.load(QString::fromLocal8Bit(filename));
-    const int w = m_sourceImage.width();
-    const int h = m_sourceImage.height();
-    if (w > h) {
-        m_scale = float(w) / m_draw_area;
-        m_image_width = m_draw_area;
-        m_image_height = int(h / m_scale);
-    } else {
-        m_scale = float(h) / m_draw_area;
-        m_image_height = m_draw_area;
-        if (m_scale != 0.0f)
-            m_image_width = int(w / m_scale);
-    }
+    // A large page takes seconds to read and reduce; the main window keeps
+    // painting meanwhile.
+    const QString path = QString::fromLocal8Bit(filename);
+    const int area = m_draw_area;
+    QImage source;
+    QImage preview;
+    // The last page is freed there too: a large one takes a while.
+    QImage last = std::move(m_sourceImage);
+    runOffGui(m_busyNote, [&] {
+        last = QImage();
+        source.load(path);
+        float scale = 0.0f;
+        if (!source.isNull())
+            preview = source.scaled(previewSize(source.width(), source.height(), area, 0, scale),
+                                    Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    });
+    m_sourceImage = source;
+    const QSize size = previewSize(m_sourceImage.width(), m_sourceImage.height(), m_draw_area, m_image_width, m_scale);
+    m_image_width = size.width();
+    m_image_height = size.height();
     m_center_pointer = QPoint(m_width_max / 2, m_width_max / 2 + 20);
-
-    m_pixmap = m_sourceImage.isNull()
-        ? QPixmap()
-        : QPixmap::fromImage(m_sourceImage.scaled(m_image_width, m_image_height, Qt::IgnoreAspectRatio,
-                                                  Qt::SmoothTransformation));
+    m_pixmap = QPixmap::fromImage(preview);
     // The frame depends on the preview size only.
     ui->label->setGeometry((m_width_max - m_image_width) / 2, (m_width_max - m_image_height) / 2 + 20,
                            m_image_width, m_image_height);

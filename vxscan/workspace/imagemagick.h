@@ -7,6 +7,8 @@
 #include <QPoint>
 #include <QRect>
 
+class WaitingDialog;
+
 namespace Ui {
 class imagemagick;
 }
@@ -56,6 +58,7 @@ private:
     int m_image_height = 0;
     float m_scale = 0.0f;
     int m_draw_area = 0;
+    WaitingDialog *m_busyNote = nullptr;
 };
 
 #endif

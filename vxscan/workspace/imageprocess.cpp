@@ -63,28 +63,38 @@ cv::Rect straightened(const cv::Mat &image, const cv::RotatedRect &box, cv::Mat 
     return cv::Rect(x, y, width, height) & cv::Rect(0, 0, turned.cols, turned.rows);
 }
 
+bool bufferFits(unsigned char *src, int width, int height, int byteline, int bpp)
+{
+    const int rowBytes = bpp == 24 ? width * 3 : bpp == 8 ? width : (width + 7) / 8;
+    return src && width > 0 && height > 0 && byteline >= rowBytes;
+}
+
+// A buffer of bpp 8 or 1 (a set bit black, a clear one white) as one grey
+// channel, copied.
+cv::Mat greyFromBuffer(unsigned char *src, int width, int height, int byteline, int bpp)
+{
+    if (bpp == 8)
+        return cv::Mat(height, width, CV_8UC1, src, size_t(byteline)).clone();
+    cv::Mat grey(height, width, CV_8UC1);
+    for (int y = 0; y < height; ++y) {
+        const unsigned char *row = src + size_t(byteline) * y;
+        uchar *out = grey.ptr(y);
+        for (int x = 0; x < width; ++x)
+            out[x] = (row[x / 8] & (0x80 >> (x % 8))) ? 0 : 255;
+    }
+    return grey;
+}
+
 // The buffer as an 8-bit three-channel image (blue-green-red for 24 bits),
 // copied. Empty when the geometry does not fit the buffer.
 cv::Mat colourFromBuffer(unsigned char *src, int width, int height, int byteline, int bpp)
 {
-    const int rowBytes = bpp == 24 ? width * 3 : bpp == 8 ? width : (width + 7) / 8;
-    if (!src || width <= 0 || height <= 0 || byteline < rowBytes)
+    if (!bufferFits(src, width, height, byteline, bpp))
         return cv::Mat();
+    if (bpp == 24)
+        return cv::Mat(height, width, CV_8UC3, src, size_t(byteline)).clone();
     cv::Mat colour;
-    if (bpp == 24) {
-        colour = cv::Mat(height, width, CV_8UC3, src, size_t(byteline)).clone();
-    } else if (bpp == 8) {
-        cv::cvtColor(cv::Mat(height, width, CV_8UC1, src, size_t(byteline)), colour, cv::COLOR_GRAY2BGR);
-    } else {
-        // A set bit is black.
-        colour.create(height, width, CV_8UC3);
-        for (int y = 0; y < height; ++y) {
-            const unsigned char *row = src + size_t(byteline) * y;
-            cv::Vec3b *out = colour.ptr<cv::Vec3b>(y);
-            for (int x = 0; x < width; ++x)
-                out[x] = cv::Vec3b::all((row[x / 8] & (0x80 >> (x % 8))) ? 0 : 255);
-        }
-    }
+    cv::cvtColor(greyFromBuffer(src, width, height, byteline, bpp), colour, cv::COLOR_GRAY2BGR);
     return colour;
 }
 
@@ -113,6 +123,13 @@ cv::RotatedRect normalisedBox(cv::RotatedRect box)
         std::swap(box.size.width, box.size.height);
     }
     return box;
+}
+
+cv::Mat darkPartsMask(const cv::Mat &image)
+{
+    cv::Mat mask = lowestGrey(image);
+    cv::threshold(mask, mask, 128, 255, cv::THRESH_BINARY);
+    return mask;
 }
 
 void togray(cv::Mat mat_CV_8UC3, cv::Mat &mat_dst)
@@ -232,9 +249,8 @@ int autoCropDeskew(unsigned char *src, unsigned char **pdst, int width, int heig
     const cv::Mat image = colourFromBuffer(src, width, height, byteline, bpp);
     if (image.empty())
         return -1;
-    cv::Mat mask = lowestGrey(image);
+    cv::Mat mask = darkPartsMask(image);
     std::printf("to gray end\n");
-    cv::threshold(mask, mask, 128, 255, cv::THRESH_BINARY);
     std::printf("threshold end\n");
     cv::Rect rec;
     if (FindROI_1(image, mask, pdst, rec, geometry) == -1 && FindROI_2(image, mask, pdst, rec, geometry) == -1)
@@ -285,23 +301,15 @@ int multiImageCrop(unsigned char *src, unsigned char ***pdst, int width, int hei
 int autoLengthDetection(unsigned char *src, int width, int height, int byteline, int bpp, int length_detection,
                         int width_detection)
 {
+    // A buffer that does not hold the page has no region to speak of.
+    if (!bufferFits(src, width, height, byteline, bpp))
+        return 0;
     cv::Mat mask;
-    if (bpp == 24) {
-        cv::Mat colour(height, width, CV_8UC3, src, size_t(byteline));
-        cv::cvtColor(colour, mask, cv::COLOR_BGR2GRAY);
-        cv::threshold(mask, mask, 128, 255, cv::THRESH_BINARY);
-    } else if (bpp == 8) {
-        cv::Mat grey(height, width, CV_8UC1, src, size_t(byteline));
-        cv::threshold(grey, mask, 128, 255, cv::THRESH_BINARY);
-    } else {
-        mask.create(height, width, CV_8UC1);
-        for (int y = 0; y < height; ++y) {
-            const unsigned char *row = src + size_t(byteline) * y;
-            uchar *out = mask.ptr(y);
-            for (int x = 0; x < width; ++x)
-                out[x] = (row[x / 8] & (0x80 >> (x % 8))) ? 0 : 255;
-        }
-    }
+    if (bpp == 24)
+        cv::cvtColor(cv::Mat(height, width, CV_8UC3, src, size_t(byteline)), mask, cv::COLOR_BGR2GRAY);
+    else
+        mask = greyFromBuffer(src, width, height, byteline, bpp);
+    cv::threshold(mask, mask, 128, 255, cv::THRESH_BINARY);
     cv::bitwise_not(mask, mask);
     Contours contours;
     cv::findContours(mask, contours, cv::RETR_EXTERNAL, cv::CHAIN_APPROX_NONE);

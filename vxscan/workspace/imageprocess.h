@@ -20,6 +20,10 @@
 // an existing three-channel matrix of the same size.
 void togray(cv::Mat mat_CV_8UC3, cv::Mat &mat_dst);
 
+// The mask the region search takes for a three-channel page: the darkest
+// channel of each pixel as grey, thresholded at 128, so dark parts are black.
+cv::Mat darkPartsMask(const cv::Mat &image);
+
 // Copies rect (inside srcImg) into a new buffer of rect.height rows of
 // rect.width x channels bytes.
 void MatToByte(cv::Mat srcImg, unsigned char **pdst, cv::Rect rect, SANE_Parameters *geometry = &params);
