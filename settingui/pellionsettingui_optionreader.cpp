@@ -3,6 +3,7 @@
 #include "pellionsettingui.h"
 
 #include "previewboxui.h"
+#include "saneargument.h"
 #include "previewui.h"
 #include "ui_pellionsettingui.h"
 #include "valuetables.h"
@@ -94,17 +95,13 @@ bool setWord(SANE_Handle h, int index, SANE_Word value)
     return sane_control_option(h, index, SANE_ACTION_SET_VALUE, &value, nullptr) == SANE_STATUS_GOOD;
 }
 
-// A string option set to `value` in a zero-filled buffer of the option's
-// size; a value that does not fit is not sent. The status of the set call,
-// or INVAL when nothing was sent.
+// A string option set to `value`; a value that does not fit is not sent.
+// The status of the set call, or INVAL when nothing was sent.
 int setString(SANE_Handle h, int index, const char *value)
 {
-    const SANE_Option_Descriptor *d = index > 0 ? sane_get_option_descriptor(h, index) : nullptr;
-    const size_t len = std::strlen(value);
-    if (!d || d->type != SANE_TYPE_STRING || d->size <= 0 || len + 1 > size_t(d->size))
+    std::vector<char> buffer;
+    if (!pellion::stringArgument(index > 0 ? sane_get_option_descriptor(h, index) : nullptr, value, &buffer))
         return SANE_STATUS_INVAL;
-    std::vector<char> buffer(size_t(d->size), '\0');
-    std::memcpy(buffer.data(), value, len);
     return sane_control_option(h, index, SANE_ACTION_SET_VALUE, buffer.data(), nullptr);
 }
 

@@ -2,6 +2,8 @@
 
 #include "pellionsettingui.h"
 
+#include "saneargument.h"
+
 #include <QByteArray>
 
 #include <charconv>
@@ -111,18 +113,11 @@ SANE_Status PellionSettingUI::plx_SetParam(const char *name, const char *value)
         word = toFixed(leadingDouble(value));
         arg = &word;
         break;
-    case SANE_TYPE_STRING: {
-        if (!value || desc->size <= 0)
+    case SANE_TYPE_STRING:
+        if (!pellion::stringArgument(desc, value, &text))
             return s;
-        // The backend may copy the value into a store of the option's size.
-        const size_t len = std::strlen(value);
-        if (len + 1 > size_t(desc->size))
-            return s;
-        text.assign(size_t(desc->size), '\0');
-        std::memcpy(text.data(), value, len);
         arg = text.data();
         break;
-    }
     case SANE_TYPE_BUTTON:
         break;
     default:
