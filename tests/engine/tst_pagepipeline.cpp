@@ -5,10 +5,12 @@
 // process (see CMakeLists.txt).
 #include "csaveimagethread.h"
 #include "cscanthread.h"
+#include "filesizelimit.h"
 #include "pagecatalogue.h"
 #include "pagehandoff.h"
 #include "sanesandbox.h"
 #include "scanstate.h"
+#include "testpages.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -265,7 +267,12 @@ private slots:
     void pagesMatchTheirScans();
     void progressBelongsToTheShownPage();
     void cancelLeavesOnlyWholePages();
+    void failedPageLeavesNoTrace_data();
     void failedPageLeavesNoTrace();
+    void oneEncoderWritesWhileReading_data();
+    void oneEncoderWritesWhileReading();
+    void streamedPageFailures_data();
+    void streamedPageFailures();
     void memoryBoundAt600Dpi_data();
     void memoryBoundAt600Dpi();
     void catalogueHeldAtJobStart();
@@ -391,9 +398,17 @@ void TestPagePipeline::cancelLeavesOnlyWholePages()
     QVERIFY(!cancel_scan);
 }
 
+void TestPagePipeline::failedPageLeavesNoTrace_data()
+{
+    QTest::addColumn<int>("encoders");
+    QTest::newRow("three encoders") << 3;
+    QTest::newRow("one encoder, pages written while read") << 1;
+}
+
 void TestPagePipeline::failedPageLeavesNoTrace()
 {
-    Rig rig(QStringLiteral("feeder 5\n"), Frame(), PLX_IMAGE_FORMAT_JPG, 3, [](int page) { return page != 2; });
+    QFETCH(int, encoders);
+    Rig rig(QStringLiteral("feeder 5\n"), Frame(), PLX_IMAGE_FORMAT_JPG, encoders, [](int page) { return page != 2; });
     QVERIFY(rig.runJob());
     QCOMPARE(rig.failures.size(), 1);
     // Pages 3 to 5 follow under the numbers 2 to 4; nothing of page 2 stays.
@@ -414,6 +429,84 @@ void TestPagePipeline::failedPageLeavesNoTrace()
         return n;
     };
     QVERIFY(differing(scans[2]) < differing(scans[1]));
+}
+
+void TestPagePipeline::oneEncoderWritesWhileReading_data()
+{
+    QTest::addColumn<QByteArray>("mode");
+    QTest::addColumn<QString>("frame");
+    QTest::addColumn<int>("delivered"); // bytes of each page; -1: all
+    QTest::newRow("colour") << QByteArray("Color") << QString() << -1;
+    QTest::newRow("grey") << QByteArray("Gray") << QString() << -1;
+    // Rows that straddle reads, padding after each row, a page that ends
+    // after 526 of its 877 rows, within a row.
+    QTest::newRow("colour, short reads, padded rows, short page")
+        << QByteArray("Color") << QStringLiteral("frame chunk=1000 bpl=1900 deliver=1000000\n") << 1000000;
+}
+
+// With a single encoder each page is written while it is read, never held
+// whole; the files are those of the same pages held whole.
+void TestPagePipeline::oneEncoderWritesWhileReading()
+{
+    QFETCH(QByteArray, mode);
+    QFETCH(QString, frame);
+    QFETCH(int, delivered);
+    const int pages = 3;
+    Frame f;
+    f.mode = mode;
+    Rig rig(QStringLiteral("feeder %1\n").arg(pages) + frame, f, PLX_IMAGE_FORMAT_JPG, 1);
+    QVERIFY(rig.runJob());
+    QVERIFY2(rig.failures.isEmpty(), qPrintable(rig.failures.join('\n')));
+    rig.checkConsistent(pages);
+    QCOMPARE(PageHandOff::peakBytes(), qint64(0));
+
+    SANE_Parameters p{};
+    const QList<QByteArray> scans = rig.referencePages(pages, &p);
+    QCOMPARE(scans.size(), pages);
+    const int size = p.bytes_per_line * p.lines;
+    QTemporaryDir dir;
+    for (int k = 0; k < pages; ++k) {
+        // What the acquisition thread holds of a page that ended early.
+        QByteArray whole(size, char(0xFF));
+        memcpy(whole.data(), scans[k].constData(), size_t(delivered < 0 ? size : delivered));
+        const QString held = dir.filePath(QStringLiteral("page%1.jpg").arg(k + 1));
+        QCOMPARE(rig.writer.SaveImageFile(held, p.bytes_per_line, p.pixels_per_line, p.lines,
+                                          mode == "Color" ? 24 : 8,
+                                          reinterpret_cast<const unsigned char *>(whole.constData()), size),
+                 0);
+        QVERIFY2(PageFixtures::fileBytes(rig.announced[k].file) == PageFixtures::fileBytes(held), qPrintable(QStringLiteral("page %1").arg(k + 1)));
+    }
+}
+
+void TestPagePipeline::streamedPageFailures_data()
+{
+    QTest::addColumn<QString>("scenario");
+    QTest::addColumn<int>("fileLimit"); // bytes a file may take; 0: no limit
+    QTest::addColumn<int>("listed");
+    QTest::addColumn<int>("notWritten");
+    QTest::newRow("scanner fails in the second page") << QStringLiteral("feeder 3\nread_status 2 600000 IO_ERROR\n") << 0 << 1 << 0;
+    QTest::newRow("disk full") << QStringLiteral("feeder 2\n") << 64 * 1024 << 0 << 2;
+}
+
+// A page that cannot be finished leaves no file, not even a hidden one.
+void TestPagePipeline::streamedPageFailures()
+{
+    QFETCH(QString, scenario);
+    QFETCH(int, fileLimit);
+    QFETCH(int, listed);
+    QFETCH(int, notWritten);
+    Rig rig(scenario, Frame{"Color", 75, 297}, PLX_IMAGE_FORMAT_JPG, 1);
+    {
+        std::unique_ptr<FileSizeLimit> limit;
+        if (fileLimit)
+            limit = std::make_unique<FileSizeLimit>(rlim_t(fileLimit));
+        QVERIFY(rig.runJob());
+    }
+    QCOMPARE(PageHandOff::peakBytes(), qint64(0));
+    QCOMPARE(rig.failures.size(), notWritten);
+    for (const QString &failure : rig.failures)
+        QVERIFY2(failure.startsWith(QStringLiteral("扫描件保存失败：") + rig.outDir()), qPrintable(failure));
+    rig.checkConsistent(listed);
 }
 
 void TestPagePipeline::memoryBoundAt600Dpi_data()

@@ -2,6 +2,7 @@
 
 #include "pagecatalogue.h"
 #include "pagehandoff.h"
+#include "pagestream.h"
 #include "scanstate.h"
 #include "userlog.h"
 
@@ -82,6 +83,17 @@ void CSaveImageThread::SetFilenameFormat(QString format, QString dateformat, boo
     m_time = bTime;
     m_serial = serialnum;
     m_cover = bCover;
+}
+
+// The page files of a job that ends in a document are JPEG (the TIFF of a
+// two-layer document).
+QString CSaveImageThread::pageExtension() const
+{
+    if (mFiletype == QLatin1String("pdf") || mFiletype == QLatin1String("ofd"))
+        return QStringLiteral("jpg");
+    if (mFiletype == QStringLiteral("双层ofd"))
+        return QStringLiteral("tif");
+    return mFiletype;
 }
 
 void CSaveImageThread::stop()
@@ -166,7 +178,12 @@ void CSaveImageThread::run()
     for (int k = 0; k < encoders; ++k)
         m_encoders.emplace_back([this] { encoderLoop(); });
     m_committer = std::thread([this] { committerLoop(); });
-    PageHandOff::setWriter(encoders, [this] { closeCatalogueAfterJob(); });
+    // One encoder could only take turns with the reading: the pages are
+    // encoded as they are read instead.
+    PageHandOff::Streamer streamer;
+    if (encoders == 1)
+        streamer = [this](const SANE_Parameters &p) { return streamFor(p); };
+    PageHandOff::setWriter(encoders, [this] { closeCatalogueAfterJob(); }, streamer);
 
     for (;;) {
         if (sem_wait(&mutex_save) != 0) {
@@ -187,11 +204,7 @@ void CSaveImageThread::run()
 
         Page page;
         page.folder = m_file_path;
-        page.ext = mFiletype;
-        if (page.ext == QLatin1String("pdf") || page.ext == QLatin1String("ofd"))
-            page.ext = QStringLiteral("jpg");
-        else if (page.ext == QStringLiteral("双层ofd"))
-            page.ext = QStringLiteral("tif");
+        page.ext = pageExtension();
         page.params = params;
         page.pixels = data;
         page.size = totalsize;
@@ -200,6 +213,9 @@ void CSaveImageThread::run()
         // the acquisition thread may read the next page now.
         page.handOff = PageHandOff::adopt(data);
         const bool adopted = page.handOff != 0;
+        PageStream *stream = adopted ? PageHandOff::streamOf(data) : nullptr;
+        if (stream)
+            takeStreamed(page, stream);
         if (adopted)
             sem_post(&mutex_scan);
 
@@ -207,8 +223,13 @@ void CSaveImageThread::run()
         page.tone = currentTone();
         const quint64 seq = m_nextSeq++;
         page.seq = seq;
-        m_encodeQueue.push_back(std::move(page));
-        m_toEncode.notify_one();
+        if (stream) {
+            m_encoded.emplace(seq, std::move(page));
+            m_toCommit.notify_all();
+        } else {
+            m_encodeQueue.push_back(std::move(page));
+            m_toEncode.notify_one();
+        }
         if (!adopted) {
             // Someone else's buffer: it is read until the page is done.
             while (m_commitSeq <= seq)
@@ -258,15 +279,9 @@ void CSaveImageThread::encoderLoop()
 // failed write never leaves a broken file under a page's name.
 void CSaveImageThread::encode(Page &page)
 {
-    QTemporaryFile temp(page.folder + QStringLiteral("/.vxscan-XXXXXX.") + page.ext);
-    temp.setAutoRemove(false);
-    if (!temp.open())
+    page.tempFile = createTempFile(page.folder, page.ext);
+    if (page.tempFile.isEmpty())
         return;
-    // The file keeps the mode a page file written in place would have.
-    static const mode_t umaskBits = currentUmask();
-    ::fchmod(temp.handle(), 0666 & ~umaskBits);
-    page.tempFile = temp.fileName();
-    temp.close();
 
     const SANE_Parameters &p = page.params;
     const int bpp = p.format != SANE_FRAME_GRAY ? 24 : p.depth;
@@ -276,6 +291,30 @@ void CSaveImageThread::encode(Page &page)
         : encodePage(page.tempFile, p.bytes_per_line, p.pixels_per_line, p.lines, bpp, page.pixels, page.size,
                      page.tone, &page.progress);
     page.written = result == 0 && (!m_encoderHook || m_encoderHook(page.handOff));
+    if (!page.written) {
+        QFile::remove(page.tempFile);
+        page.tempFile.clear();
+    }
+}
+
+QString CSaveImageThread::createTempFile(const QString &folder, const QString &ext)
+{
+    QTemporaryFile temp(folder + QStringLiteral("/.vxscan-XXXXXX.") + ext);
+    temp.setAutoRemove(false);
+    if (!temp.open())
+        return QString();
+    // The file keeps the mode a page file written in place would have.
+    static const mode_t umaskBits = currentUmask();
+    ::fchmod(temp.handle(), 0666 & ~umaskBits);
+    return temp.fileName();
+}
+
+// A page written while it was read: only its commit is left.
+void CSaveImageThread::takeStreamed(Page &page, PageStream *stream)
+{
+    page.tempFile = stream->takeFile();
+    page.written = stream->ok() && (!m_encoderHook || m_encoderHook(page.handOff));
+    page.progress = page.written;
     if (!page.written) {
         QFile::remove(page.tempFile);
         page.tempFile.clear();
@@ -382,3 +421,7 @@ void CSaveImageThread::commit(Page &page)
     emit scanAPage(id, filename, firstImage);
     firstImage = false;
 }
+
+// Compiled here, so that a program that uses this class alone links
+// only what it needs.
+#include "moc_csaveimagethread.cpp"

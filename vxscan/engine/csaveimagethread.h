@@ -25,6 +25,7 @@
 QString Rnd8(int x);
 
 class PageCatalogue;
+class PageStream;
 
 // The tone of one page: the table built for it and its background estimate.
 struct PageTone
@@ -112,6 +113,13 @@ private:
     void encoderLoop();
     void committerLoop();
     void encode(Page &page);
+    void takeStreamed(Page &page, PageStream *stream);
+    // The stream for a page of this frame when it needs nothing but its rows
+    // in order (pageimagefiles.cpp); null otherwise.
+    std::unique_ptr<PageStream> streamFor(const SANE_Parameters &p);
+    // An empty file beside the pages, for one page's bytes; empty on failure.
+    static QString createTempFile(const QString &folder, const QString &ext);
+    QString pageExtension() const;
     void commit(Page &page);
     void closeCatalogueAfterJob();
     void stopWorkers();

@@ -5,6 +5,7 @@
 #include "pagecatalogue.h"
 #include "pageforms.h"
 #include "pagehandoff.h"
+#include "pagestream.h"
 #include "scanstate.h"
 
 #include <QDir>
@@ -291,8 +292,15 @@ void CScanThread::runJob()
             break;
         }
         const qint64 size = qint64(params.lines) * params.bytes_per_line;
-        // Waits while the pages in flight fill the memory budget.
-        unsigned char *buffer = size <= INT_MAX ? PageHandOff::acquire(size) : nullptr;
+        // Waits while the pages in flight fill the memory budget. A page that
+        // is only written as it comes (no colour detection, no other forms)
+        // may be encoded while it is read, then it takes no buffer.
+        unsigned char *buffer = nullptr;
+        PageStream *stream = nullptr;
+        if (size <= INT_MAX && !m_autoColorDetection && !m_Multistream)
+            stream = PageHandOff::beginStream(params, &buffer);
+        if (!stream && size <= INT_MAX)
+            buffer = PageHandOff::acquire(size);
         if (!buffer) {
             ScanErrorCode(SANE_STATUS_NO_MEM);
             failed = true;
@@ -301,7 +309,7 @@ void CScanThread::runJob()
         totalsize = int(size);
 
         int p = 0;
-        readStatus = readPage(buffer, &p);
+        readStatus = readPage(buffer, &p, stream);
         if (readStatus == kStoppedWhileWaiting) {
             // Shutting down: the page is dropped without a word, as at a
             // stop between pages.
@@ -318,7 +326,9 @@ void CScanThread::runJob()
         }
         // A page that ended early gets a white tail (a set bit is black at
         // 1 bit).
-        if (p < totalsize)
+        if (stream)
+            stream->finish();
+        else if (p < totalsize)
             std::memset(buffer + p, params.depth == 1 ? 0x00 : 0xFF, size_t(totalsize - p));
 
         // Colour detection may hand the page over in black and white, and
@@ -369,13 +379,14 @@ void CScanThread::runJob()
     catalogue.close();
 }
 
-// Reads the page into buffer up to EOF; *got receives the bytes it holds.
+// Reads the page into buffer (or the stream) up to EOF; *got receives the
+// bytes of the page read.
 // Bytes past the buffer are read and dropped, so that the next start
 // begins a new page. A read that is GOOD but empty means the data is not
 // there yet (the SANE standard allows it): read on, but give up as an
 // input/output error once nothing came for the read wait, and at once when
 // the thread is asked to stop.
-int CScanThread::readPage(unsigned char *buffer, int *got)
+int CScanThread::readPage(unsigned char *buffer, int *got, PageStream *stream)
 {
     std::vector<unsigned char> rest;
     QElapsedTimer idle;
@@ -383,7 +394,18 @@ int CScanThread::readPage(unsigned char *buffer, int *got)
         SANE_Int len = 0;
         int status;
         if (*got < totalsize) {
-            status = sane_read(mDevice, buffer + *got, qMin(kReadChunk, totalsize - *got), &len);
+            int room = totalsize - *got;
+            unsigned char *at;
+            if (stream) {
+                int space = 0;
+                at = stream->space(&space);
+                room = qMin(room, space);
+            } else {
+                at = buffer + *got;
+            }
+            status = sane_read(mDevice, at, qMin(kReadChunk, room), &len);
+            if (stream && status == SANE_STATUS_GOOD && len > 0)
+                stream->filled(len);
         } else {
             rest.resize(kReadChunk);
             status = sane_read(mDevice, rest.data(), kReadChunk, &len);
@@ -511,3 +533,7 @@ void CScanThread::ScanErrorCode(int status)
         mDevice = nullptr;
     }
 }
+
+// Compiled here, so that a program that uses this class alone links
+// only what it needs.
+#include "moc_cscanthread.cpp"

@@ -8,6 +8,7 @@
 #include <atomic>
 
 class PageCatalogue;
+class PageStream;
 
 // The acquisition thread: sleeps between jobs and reads the pages of a job
 // from the scanner, handing them one at a time to the page writer through
@@ -99,7 +100,7 @@ protected:
 private:
     bool waitForJob();
     void runJob();
-    int readPage(unsigned char *buffer, int *got);
+    int readPage(unsigned char *buffer, int *got, PageStream *stream = nullptr);
     void handOver(unsigned char *buffer, int index);
     bool sourceIsFlatbed() const;
 

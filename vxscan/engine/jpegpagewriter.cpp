@@ -27,6 +27,43 @@ void onMessage(j_common_ptr, int)
 
 } // namespace
 
+struct JpegPageWriter::State
+{
+    jpeg_compress_struct cinfo;
+    ErrorManager error;
+    FILE *file = nullptr;
+    bool created = false;
+    bool failed = false;
+    // libjpeg hands over 4 KB at a time: buffered here, a page is a few
+    // writes instead of one per 4 KB.
+    std::vector<char> fileBuffer;
+
+    // After a libjpeg error: nothing more is written.
+    void abandon()
+    {
+        failed = true;
+        if (created)
+            jpeg_destroy_compress(&cinfo);
+        created = false;
+        if (file)
+            std::fclose(file);
+        file = nullptr;
+    }
+};
+
+JpegPageWriter::JpegPageWriter()
+    : m(new State)
+{
+}
+
+JpegPageWriter::~JpegPageWriter()
+{
+    if (m->created)
+        jpeg_destroy_compress(&m->cinfo);
+    if (m->file)
+        std::fclose(m->file);
+}
+
 int JpegPageWriter::qualityOfFlags(int flags)
 {
     // FreeImage's named qualities; no other bit may be set.
@@ -41,35 +78,35 @@ int JpegPageWriter::qualityOfFlags(int flags)
     }
 }
 
-bool JpegPageWriter::write(const QString &filename, int width, int height, int components, unsigned dotsPerMeterX,
-                           unsigned dotsPerMeterY, int quality,
-                           const std::function<const unsigned char *(int, unsigned char *)> &rowAt)
+// Nothing with a destructor lives between a setjmp below and the libjpeg
+// calls it guards.
+bool JpegPageWriter::open(const QString &filename, int width, int height, int components, unsigned dotsPerMeterX,
+                          unsigned dotsPerMeterY, int quality)
 {
-    if (width <= 0 || height <= 0 || width > 65500 || height > 65500 || (components != 1 && components != 3)
-        || quality < 1 || quality > 100)
+    if (m->file || m->failed || width <= 0 || height <= 0 || width > 65500 || height > 65500
+        || (components != 1 && components != 3) || quality < 1 || quality > 100) {
+        m->failed = true;
         return false;
-    FILE *file = std::fopen(QFile::encodeName(filename).constData(), "wb");
-    if (!file)
+    }
+    m->file = std::fopen(QFile::encodeName(filename).constData(), "wb");
+    if (!m->file) {
+        m->failed = true;
         return false;
-    // libjpeg hands over 4 KB at a time: buffered here, a page is a few
-    // writes instead of one per 4 KB.
-    std::vector<char> fileBuffer(size_t(1) << 18);
-    std::setvbuf(file, fileBuffer.data(), _IOFBF, fileBuffer.size());
-    std::vector<unsigned char> row(size_t(width) * components);
+    }
+    m->fileBuffer.resize(size_t(1) << 18);
+    std::setvbuf(m->file, m->fileBuffer.data(), _IOFBF, m->fileBuffer.size());
 
-    jpeg_compress_struct cinfo;
-    ErrorManager error;
-    cinfo.err = jpeg_std_error(&error.pub);
-    error.pub.error_exit = onError;
-    error.pub.emit_message = onMessage;
-    if (setjmp(error.jump)) {
-        // Nothing with a destructor lives between here and the libjpeg calls.
-        jpeg_destroy_compress(&cinfo);
-        std::fclose(file);
+    jpeg_compress_struct &cinfo = m->cinfo;
+    cinfo.err = jpeg_std_error(&m->error.pub);
+    m->error.pub.error_exit = onError;
+    m->error.pub.emit_message = onMessage;
+    if (setjmp(m->error.jump)) {
+        m->abandon();
         return false;
     }
     jpeg_create_compress(&cinfo);
-    jpeg_stdio_dest(&cinfo, file);
+    m->created = true;
+    jpeg_stdio_dest(&cinfo, m->file);
     cinfo.image_width = JDIMENSION(width);
     cinfo.image_height = JDIMENSION(height);
     cinfo.input_components = components;
@@ -81,13 +118,63 @@ bool JpegPageWriter::write(const QString &filename, int width, int height, int c
     cinfo.Y_density = UINT16(0.5 + 0.0254 * dotsPerMeterY);
     jpeg_set_quality(&cinfo, quality, TRUE);
     jpeg_start_compress(&cinfo, TRUE);
-    while (cinfo.next_scanline < cinfo.image_height) {
-        // libjpeg only reads the rows it is given.
-        JSAMPROW rowPointer = const_cast<JSAMPROW>(rowAt(int(cinfo.next_scanline), row.data()));
-        jpeg_write_scanlines(&cinfo, &rowPointer, 1);
+    return true;
+}
+
+bool JpegPageWriter::writeRows(const unsigned char *const *rows, int count)
+{
+    if (!m->created || m->failed)
+        return false;
+    if (setjmp(m->error.jump)) {
+        m->abandon();
+        return false;
     }
-    jpeg_finish_compress(&cinfo);
-    jpeg_destroy_compress(&cinfo);
-    const bool ok = std::fflush(file) == 0 && !std::ferror(file);
-    return std::fclose(file) == 0 && ok;
+    // libjpeg only reads the rows it is given.
+    JSAMPARRAY array = const_cast<JSAMPARRAY>(rows);
+    while (count > 0 && m->cinfo.next_scanline < m->cinfo.image_height) {
+        const JDIMENSION done = jpeg_write_scanlines(&m->cinfo, array, JDIMENSION(count));
+        if (done == 0)
+            break;
+        array += done;
+        count -= int(done);
+    }
+    return true;
+}
+
+bool JpegPageWriter::close()
+{
+    if (!m->created || m->failed)
+        return false;
+    if (setjmp(m->error.jump)) {
+        m->abandon();
+        return false;
+    }
+    if (m->cinfo.next_scanline < m->cinfo.image_height) {
+        m->abandon();
+        return false;
+    }
+    jpeg_finish_compress(&m->cinfo);
+    jpeg_destroy_compress(&m->cinfo);
+    m->created = false;
+    const bool ok = std::fflush(m->file) == 0 && !std::ferror(m->file);
+    const bool closed = std::fclose(m->file) == 0;
+    m->file = nullptr;
+    m->failed = !(ok && closed);
+    return !m->failed;
+}
+
+bool JpegPageWriter::write(const QString &filename, int width, int height, int components, unsigned dotsPerMeterX,
+                           unsigned dotsPerMeterY, int quality,
+                           const std::function<const unsigned char *(int, unsigned char *)> &rowAt)
+{
+    JpegPageWriter writer;
+    if (!writer.open(filename, width, height, components, dotsPerMeterX, dotsPerMeterY, quality))
+        return false;
+    std::vector<unsigned char> row(size_t(width) * components);
+    for (int y = 0; y < height; ++y) {
+        const unsigned char *rowPointer = rowAt(y, row.data());
+        if (!writer.writeRows(&rowPointer, 1))
+            return false;
+    }
+    return writer.close();
 }

@@ -1,5 +1,7 @@
 #include "pagehandoff.h"
 
+#include "pagestream.h"
+
 #include <algorithm>
 #include <condition_variable>
 #include <mutex>
@@ -14,10 +16,13 @@ struct Buffer
     unsigned char *ptr = nullptr;
     qint64 capacity = 0;
     bool adopted = false;
+    // A page encoded as it is read: ptr is its token, no memory of the pool.
+    PageStream *stream = nullptr;
 };
 
 // An A4 page at 300 dpi in colour is 26 MB, at 600 dpi about 100 MB.
 constexpr qint64 kDefaultBudget = qint64(256) << 20;
+constexpr int kStreamsInFlight = 8;
 
 // Never destroyed: the writer may still let go of it while the program ends.
 struct State
@@ -36,6 +41,7 @@ struct State
     qint64 budgetBytes = 0;
     int encoders = 1;
     std::function<void()> jobEnded;
+    PageHandOff::Streamer streamer;
     int peakPageCount = 0;
     qint64 peakByteCount = 0;
 };
@@ -98,11 +104,24 @@ bool giveBack(const unsigned char *ptr, bool adopted)
     Buffer b = *it;
     st().inUse.erase(it);
     st().inUseBytes -= b.capacity;
+    st().changed.notify_all();
+    if (b.stream) {
+        delete b.stream;
+        return true;
+    }
     b.adopted = false;
     st().cached.push_back(b);
     st().cachedBytes += b.capacity;
     st().changed.notify_all();
     return true;
+}
+
+// Until the pages in flight leave room for one more of size bytes, and
+// there are fewer than most of them.
+void waitForRoom(std::unique_lock<std::mutex> &l, qint64 size, qint64 budget, int most)
+{
+    while (!st().inUse.empty() && (int(st().inUse.size()) >= most || st().inUseBytes + size > budget))
+        st().changed.wait(l);
 }
 
 } // namespace
@@ -123,8 +142,7 @@ unsigned char *PageHandOff::acquire(qint64 size)
         return nullptr;
     std::unique_lock<std::mutex> l(st().lock);
     const qint64 budget = currentBudget();
-    while (!st().inUse.empty() && (int(st().inUse.size()) >= maxPages() || st().inUseBytes + size > budget))
-        st().changed.wait(l);
+    waitForRoom(l, size, budget, maxPages());
 
     // The smallest cached buffer that holds the page.
     auto best = st().cached.end();
@@ -157,6 +175,33 @@ unsigned char *PageHandOff::acquire(qint64 size)
     st().peakPageCount = std::max(st().peakPageCount, int(st().inUse.size()));
     st().peakByteCount = std::max(st().peakByteCount, st().inUseBytes);
     return b.ptr;
+}
+
+PageStream *PageHandOff::beginStream(const SANE_Parameters &params, unsigned char **token)
+{
+    Streamer streamer;
+    {
+        std::unique_lock<std::mutex> l(st().lock);
+        if (!st().running || !st().streamer)
+            return nullptr;
+        streamer = st().streamer;
+        // A streamed page holds no memory of the pool, only its file: more
+        // of them may wait for their commit (the catalogue's disk writes)
+        // while the next pages are read.
+        waitForRoom(l, 0, currentBudget(), kStreamsInFlight);
+    }
+    // The writer makes the stream's file: not under the lock.
+    std::unique_ptr<PageStream> stream = streamer(params);
+    if (!stream)
+        return nullptr;
+    std::unique_lock<std::mutex> l(st().lock);
+    Buffer b;
+    b.stream = stream.release();
+    b.ptr = reinterpret_cast<unsigned char *>(b.stream);
+    st().inUse.push_back(b);
+    st().peakPageCount = std::max(st().peakPageCount, int(st().inUse.size()));
+    *token = b.ptr;
+    return b.stream;
 }
 
 void PageHandOff::pageStarted(int handOff, const std::function<void()> &report)
@@ -208,6 +253,15 @@ void PageHandOff::release(const unsigned char *data)
     giveBack(data, true);
 }
 
+PageStream *PageHandOff::streamOf(const unsigned char *data)
+{
+    std::unique_lock<std::mutex> l(st().lock);
+    for (const Buffer &b : st().inUse)
+        if (b.ptr == data && b.adopted)
+            return b.stream;
+    return nullptr;
+}
+
 void PageHandOff::pageWritten(int handOff, const std::function<void()> &report)
 {
     std::unique_lock<std::mutex> l(st().lock);
@@ -215,11 +269,12 @@ void PageHandOff::pageWritten(int handOff, const std::function<void()> &report)
         report();
 }
 
-void PageHandOff::setWriter(int encoderCount, const std::function<void()> &ended)
+void PageHandOff::setWriter(int encoderCount, const std::function<void()> &ended, const Streamer &streamer)
 {
     std::unique_lock<std::mutex> l(st().lock);
     st().encoders = std::max(1, encoderCount);
     st().jobEnded = ended;
+    st().streamer = streamer;
     st().changed.notify_all();
 }
 

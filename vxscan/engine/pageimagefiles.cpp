@@ -3,13 +3,15 @@
 #include "csaveimagethread.h"
 
 #include "jpegpagewriter.h"
+#include "pagestream.h"
+#include "scanstate.h"
+#include "tonelookup.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryFile>
 
-#include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
@@ -18,10 +20,6 @@
 #include <cstring>
 #include <ctime>
 #include <vector>
-
-#if defined(__x86_64__) || defined(__i386__)
-#include <immintrin.h>
-#endif
 
 namespace {
 
@@ -82,75 +80,6 @@ const unsigned char *scannedRow(const unsigned char *data, int totalsize, int by
     return data + start;
 }
 
-// dst[i] = lut[src[i]]. A scalar table walk costs more than encoding the
-// page, so the table is looked up a vector at a time where the processor
-// can: with AVX-512 VBMI two 128-byte halves by vpermi2b, chosen by the top
-// bit; with AVX2 pshufb on each sixteenth, kept where the high nibble picks it.
-void lookUpScalar(const unsigned char *src, unsigned char *dst, size_t n, const unsigned char *lut)
-{
-    for (size_t i = 0; i < n; ++i)
-        dst[i] = lut[src[i]];
-}
-
-#if defined(__x86_64__) || defined(__i386__)
-__attribute__((target("avx2"))) void lookUpAvx2(const unsigned char *src, unsigned char *dst, size_t n,
-                                                const unsigned char *lut)
-{
-    __m256i part[16];
-    for (int k = 0; k < 16; ++k)
-        part[k] = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i *>(lut + 16 * k)));
-    const __m256i nibble = _mm256_set1_epi8(0x0f);
-    size_t i = 0;
-    for (; i + 32 <= n; i += 32) {
-        const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(src + i));
-        const __m256i low = _mm256_and_si256(x, nibble);
-        const __m256i high = _mm256_and_si256(_mm256_srli_epi16(x, 4), nibble);
-        __m256i out = _mm256_setzero_si256();
-        for (int k = 0; k < 16; ++k) {
-            const __m256i hit = _mm256_cmpeq_epi8(high, _mm256_set1_epi8(char(k)));
-            out = _mm256_or_si256(out, _mm256_and_si256(hit, _mm256_shuffle_epi8(part[k], low)));
-        }
-        _mm256_storeu_si256(reinterpret_cast<__m256i *>(dst + i), out);
-    }
-    lookUpScalar(src + i, dst + i, n - i, lut);
-}
-
-__attribute__((target("avx512f,avx512bw,avx512vbmi"))) void lookUpVbmi(const unsigned char *src,
-                                                                         unsigned char *dst, size_t n,
-                                                                         const unsigned char *lut)
-{
-    const __m512i t0 = _mm512_loadu_si512(lut);
-    const __m512i t1 = _mm512_loadu_si512(lut + 64);
-    const __m512i t2 = _mm512_loadu_si512(lut + 128);
-    const __m512i t3 = _mm512_loadu_si512(lut + 192);
-    size_t i = 0;
-    for (; i + 64 <= n; i += 64) {
-        const __m512i x = _mm512_loadu_si512(src + i);
-        const __m512i low = _mm512_permutex2var_epi8(t0, x, t1);
-        const __m512i high = _mm512_permutex2var_epi8(t2, x, t3);
-        _mm512_storeu_si512(dst + i, _mm512_mask_blend_epi8(_mm512_movepi8_mask(x), low, high));
-    }
-    lookUpScalar(src + i, dst + i, n - i, lut);
-}
-
-void lookUp(const unsigned char *src, unsigned char *dst, size_t n, const unsigned char *lut)
-{
-    static const bool vbmi = __builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("avx512bw");
-    static const bool avx2 = __builtin_cpu_supports("avx2");
-    if (vbmi)
-        lookUpVbmi(src, dst, n, lut);
-    else if (avx2)
-        lookUpAvx2(src, dst, n, lut);
-    else
-        lookUpScalar(src, dst, n, lut);
-}
-#else
-void lookUp(const unsigned char *src, unsigned char *dst, size_t n, const unsigned char *lut)
-{
-    lookUpScalar(src, dst, n, lut);
-}
-#endif
-
 // Paper colour of a colour page, from random samples of every row.
 void GetBackgroundColor(const unsigned char *bmp, int bytelines, int width, int height, RGBQUAD *color, int bpp,
                         int totalsize)
@@ -187,26 +116,51 @@ void GetBackgroundColor(const unsigned char *bmp, int bytelines, int width, int 
     }
 }
 
-// The resize at 1200 dpi, then the density fields that OpenCV leaves out.
-// False only when the rewrite left a damaged file.
+// The page resized to A4 at 1200 dpi in colour, written in the format of its
+// name (JPEG at quality 95); then the density fields, written by hand as
+// they always were. False only when the rewrite left a damaged file.
+//
+// FreeImage reads and writes the file and OpenCV only resizes: OpenCV's
+// codec library would bring dozens of libraries into every scan job's
+// start for a step few jobs take.
 bool stepTo1200(const QString &filename, bool *patched)
 {
     *patched = false;
-    const std::string path = nativeName(filename).toStdString();
-    try {
-        cv::Mat page = cv::imread(path, cv::IMREAD_COLOR);
-        if (!page.empty()) {
-            cv::Mat big;
-            cv::resize(page, big, cv::Size(kA4Width1200, kA4Height1200), 0, 0, cv::INTER_LINEAR);
-            page.release();
-            if (!cv::imwrite(path, big))
-                return false;
+    const QByteArray path = nativeName(filename);
+    const FREE_IMAGE_FORMAT fif = FreeImage_GetFileType(path.constData(), 0);
+    FIBITMAP *read = fif != FIF_UNKNOWN ? FreeImage_Load(fif, path.constData(), 0) : nullptr;
+    FIBITMAP *page = read ? FreeImage_ConvertTo24Bits(read) : nullptr;
+    if (read)
+        FreeImage_Unload(read);
+    // Too big to resize: the file stays as written.
+    FIBITMAP *big = page ? FreeImage_Allocate(kA4Width1200, kA4Height1200, 24) : nullptr;
+    if (page && big) {
+        bool resized = false;
+        try {
+            // Both bitmaps are stored bottom row first, which the resize
+            // does not mind.
+            const cv::Mat from(int(FreeImage_GetHeight(page)), int(FreeImage_GetWidth(page)), CV_8UC3,
+                               FreeImage_GetBits(page), FreeImage_GetPitch(page));
+            cv::Mat to(kA4Height1200, kA4Width1200, CV_8UC3, FreeImage_GetBits(big), FreeImage_GetPitch(big));
+            cv::resize(from, to, to.size(), 0, 0, cv::INTER_LINEAR);
+            resized = to.data == FreeImage_GetBits(big);
+        } catch (const cv::Exception &) {
+        } catch (const std::bad_alloc &) {
         }
-    } catch (const cv::Exception &) {
-        return QFileInfo(filename).size() > 0;
-    } catch (const std::bad_alloc &) {
-        // Too big to resize: the file stays as written.
+        FreeImage_Unload(page);
+        page = nullptr;
+        const FREE_IMAGE_FORMAT out = FreeImage_GetFIFFromFilename(path.constData());
+        // A failed save has already cut the file.
+        const bool damaged = resized && out != FIF_UNKNOWN
+            && !FreeImage_Save(out, big, path.constData(), out == FIF_JPEG ? 95 : 0);
+        FreeImage_Unload(big);
+        if (damaged)
+            return false;
+    } else if (big) {
+        FreeImage_Unload(big);
     }
+    if (page)
+        FreeImage_Unload(page);
 
     QFile file(filename);
     if (!file.open(QIODevice::ReadWrite))
@@ -233,14 +187,46 @@ bool stepTo1200(const QString &filename, bool *patched)
 
 } // namespace
 
-void CSaveImageThread::buildColorTable()
+static bool pageGeometryOk(int bytes_line, int width, int height, int bpp);
+
+// The colour pages' tone: a little contrast, then the gamma.
+static void colourTable(float gamma, int *table, unsigned char *lut)
 {
     const float c = 1.0f / (1.0f - 5.0f / 100.0f) - 1.0f;
     for (int i = 0; i < 256; ++i) {
         const int p = clampByte(static_cast<int>(i + (i - 127) * c));
-        arrGamma_color[i] = clampByte(static_cast<int>((p - 128) * m_gamma + 128));
-        m_colorLut[i] = static_cast<unsigned char>(arrGamma_color[i]);
+        table[i] = clampByte(static_cast<int>((p - 128) * gamma + 128));
+        lut[i] = static_cast<unsigned char>(table[i]);
     }
+}
+
+void CSaveImageThread::buildColorTable()
+{
+    colourTable(m_gamma, arrGamma_color, m_colorLut);
+}
+
+std::unique_ptr<PageStream> CSaveImageThread::streamFor(const SANE_Parameters &p)
+{
+    // The JPEG pages that go to libjpeg row by row and need nothing of the
+    // page as a whole: no rotation, background, 1200-dpi step, nor a tone
+    // that changes from page to page.
+    const int quality = JpegPageWriter::qualityOfFlags(mImageQuality);
+    if (mAuto_rmgray || m_Imprevention || mRotate != 0 || mBackground_processing != 0 || mResolution == 1200
+        || quality <= 0 || pageExtension() != QLatin1String("jpg") || p.depth != 8 || !p.last_frame
+        || (p.format != SANE_FRAME_RGB && p.format != SANE_FRAME_GRAY))
+        return nullptr;
+    const int bpp = p.format == SANE_FRAME_RGB ? 24 : 8;
+    if (!pageGeometryOk(p.bytes_per_line, p.pixels_per_line, p.lines, bpp))
+        return nullptr;
+    const QString file = createTempFile(m_file_path, QStringLiteral("jpg"));
+    if (file.isEmpty())
+        return nullptr;
+    int table[256];
+    unsigned char lut[256];
+    colourTable(m_gamma, table, lut);
+    auto stream = std::make_unique<PageStream>(file, p, quality, dotsPerMeter(mResolution), bpp == 24 ? lut : nullptr);
+    // One that cannot start leaves the page to be held whole, as before.
+    return stream->ok() ? std::move(stream) : nullptr;
 }
 
 PageTone CSaveImageThread::currentTone() const
@@ -562,9 +548,9 @@ int CSaveImageThread::finishPage(const QString &filename, bool *progress)
     return 0;
 }
 
-static bool pageGeometryOk(int bytes_line, int width, int height, int bpp, const unsigned char *data)
+static bool pageGeometryOk(int bytes_line, int width, int height, int bpp)
 {
-    if (!data || width <= 0 || height <= 0 || bytes_line <= 0)
+    if (width <= 0 || height <= 0 || bytes_line <= 0)
         return false;
     if (bpp != 1 && bpp != 8 && bpp != 24)
         return false;
@@ -574,7 +560,7 @@ static bool pageGeometryOk(int bytes_line, int width, int height, int bpp, const
 int CSaveImageThread::encodePage(const QString &filename, int bytes_line, int width, int height, int bpp,
                                  const unsigned char *data, int totalsize, PageTone &tone, bool *progress)
 {
-    if (!pageGeometryOk(bytes_line, width, height, bpp, data))
+    if (!data || !pageGeometryOk(bytes_line, width, height, bpp))
         return -1;
     const QByteArray name = nativeName(filename);
     const FREE_IMAGE_FORMAT fif = FreeImage_GetFIFFromFilename(name.constData());
@@ -623,7 +609,7 @@ int CSaveImageThread::encodePageAutormgray(const QString &filename, int bytes_li
                                            int bpp, const unsigned char *data, int totalsize, PageTone &tone,
                                            bool *progress)
 {
-    if (!pageGeometryOk(bytes_line, width, height, bpp, data))
+    if (!data || !pageGeometryOk(bytes_line, width, height, bpp))
         return -1;
     const QByteArray name = nativeName(filename);
     const FREE_IMAGE_FORMAT fif = FreeImage_GetFIFFromFilename(name.constData());

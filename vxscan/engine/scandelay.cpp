@@ -73,3 +73,5 @@ void scanDelay::closeEvent(QCloseEvent *event)
     m_Timer->stop();
     QDialog::closeEvent(event);
 }
+
+#include "moc_scandelay.cpp"

@@ -130,3 +130,5 @@ void ScanProgress::closeEvent(QCloseEvent *event)
     else
         event->accept();
 }
+
+#include "moc_scanprogress.cpp"

@@ -37,3 +37,5 @@ void SearchScannerThread::run()
     if (m_devOnline)
         emit showdevlist(names, models);
 }
+
+#include "moc_searchscanner.cpp"
