@@ -3,6 +3,9 @@
 #include <QFile>
 
 #include <csetjmp>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <cstdio>
 #include <vector>
 
@@ -88,8 +91,19 @@ bool JpegPageWriter::open(const QString &filename, int width, int height, int co
         m->failed = true;
         return false;
     }
-    m->file = std::fopen(QFile::encodeName(filename).constData(), "wb");
+    // An empty file is written as it is: truncating it, even to nothing,
+    // makes ext4 write the whole page out when it is closed, on this thread.
+    const int fd = ::open(QFile::encodeName(filename).constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+    struct stat info;
+    if (fd >= 0 && (::fstat(fd, &info) != 0 || (info.st_size > 0 && ::ftruncate(fd, 0) != 0))) {
+        ::close(fd);
+        m->failed = true;
+        return false;
+    }
+    m->file = fd >= 0 ? ::fdopen(fd, "wb") : nullptr;
     if (!m->file) {
+        if (fd >= 0)
+            ::close(fd);
         m->failed = true;
         return false;
     }
