@@ -22,6 +22,10 @@
 #include <unistd.h>
 #include <vector>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 namespace {
 
 // Status the scanner's backend uses for a wrong paper length.
@@ -49,6 +53,31 @@ bool frameSupported(const SANE_Parameters &p)
     else
         return false;
     return p.bytes_per_line >= rowBytes;
+}
+
+// n bytes to a page buffer that encoders on other cores read: stored past
+// the caches, since the buffer's lines are theirs and the page is far larger
+// than any cache.
+void copyToPage(unsigned char *dst, const unsigned char *src, size_t n)
+{
+#if defined(__x86_64__)
+    const size_t head = std::min(n, size_t((16 - (reinterpret_cast<uintptr_t>(dst) & 15)) & 15));
+    std::memcpy(dst, src, head);
+    size_t i = head;
+    for (; i + 64 <= n; i += 64) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i *>(src + i));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(src + i + 16));
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i *>(src + i + 32));
+        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i *>(src + i + 48));
+        _mm_stream_si128(reinterpret_cast<__m128i *>(dst + i), a);
+        _mm_stream_si128(reinterpret_cast<__m128i *>(dst + i + 16), b);
+        _mm_stream_si128(reinterpret_cast<__m128i *>(dst + i + 32), c);
+        _mm_stream_si128(reinterpret_cast<__m128i *>(dst + i + 48), d);
+    }
+    std::memcpy(dst + i, src + i, n - i);
+#else
+    std::memcpy(dst, src, n);
+#endif
 }
 
 void waitScanSemaphore()
@@ -401,11 +430,16 @@ int CScanThread::readPage(unsigned char *buffer, int *got, PageStream *stream)
                 at = stream->space(&space);
                 room = qMin(room, space);
             } else {
-                at = buffer + *got;
+                m_readWindow.resize(kReadChunk);
+                at = m_readWindow.data();
             }
             status = sane_read(mDevice, at, qMin(kReadChunk, room), &len);
-            if (stream && status == SANE_STATUS_GOOD && len > 0)
-                stream->filled(len);
+            if (status == SANE_STATUS_GOOD && len > 0) {
+                if (stream)
+                    stream->filled(len);
+                else
+                    copyToPage(buffer + *got, at, size_t(len));
+            }
         } else {
             rest.resize(kReadChunk);
             status = sane_read(mDevice, rest.data(), kReadChunk, &len);

@@ -6,6 +6,7 @@
 #include <QThread>
 
 #include <atomic>
+#include <vector>
 
 class PageCatalogue;
 class PageStream;
@@ -113,6 +114,7 @@ private:
     QByteArray mFiletype = QByteArrayLiteral("jpg");
     void *mDevice = nullptr;
     int m_readWaitMs = 30000;
+    std::vector<unsigned char> m_readWindow;
     // Guarded by scan_mutex.
     // Idle until a job is asked for, also before the thread first runs: a
     // job asked for early waits in m_jobRequested.
