@@ -3,6 +3,7 @@
 #include "csaveimagethread.h"
 #include "cscanthread.h"
 #include "pagecatalogue.h"
+#include "pagehandoff.h"
 #include "scanstate.h"
 
 #include <QDir>
@@ -130,7 +131,11 @@ double BenchScanJob::run(const QString &outDir, int pages, QStringList *files)
     scanner.setColorDetection(false);
     writer.SetFilenameFormat(QStringLiteral("IMAGE"), QStringLiteral("yyyyMMdd"), false, false, 5, false);
 
+    // As in the program, whose writer runs long before the first job: on
+    // one core it offers its streams once its thread has started.
     while (!scanner.isIdle())
+        QThread::msleep(1);
+    for (int k = 0; k < 1000 && coresAvailable() == 1 && !PageHandOff::streaming(); ++k)
         QThread::msleep(1);
     QElapsedTimer timer;
     timer.start();

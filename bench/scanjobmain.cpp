@@ -28,13 +28,14 @@ int main(int argc, char *argv[])
     }
     const int written = int(files.size());
     QTextStream(stdout) << QStringLiteral("pages %1 seconds %2 peak_kb %3 in_flight %4 in_flight_mb %5 budget_mb %6 "
-                                          "cores %7\n")
+                                          "cores %7 streamed %8\n")
                                .arg(written)
                                .arg(seconds, 0, 'f', 3)
                                .arg(BenchScanJob::peakKb())
                                .arg(PageHandOff::peakPages())
                                .arg(PageHandOff::peakBytes() >> 20)
                                .arg(PageHandOff::budget() >> 20)
-                               .arg(BenchScanJob::coresAvailable());
+                               .arg(BenchScanJob::coresAvailable())
+                               .arg(PageHandOff::peakBytes() == 0 ? 1 : 0);
     return written == pages ? 0 : 1;
 }

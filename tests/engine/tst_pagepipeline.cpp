@@ -455,6 +455,8 @@ void TestPagePipeline::oneEncoderWritesWhileReading()
     Frame f;
     f.mode = mode;
     Rig rig(QStringLiteral("feeder %1\n").arg(pages) + frame, f, PLX_IMAGE_FORMAT_JPG, 1);
+    // The writer offers its streams once its thread runs.
+    QVERIFY(QTest::qWaitFor([] { return PageHandOff::streaming(); }, 5000));
     QVERIFY(rig.runJob());
     QVERIFY2(rig.failures.isEmpty(), qPrintable(rig.failures.join('\n')));
     rig.checkConsistent(pages);
@@ -496,6 +498,7 @@ void TestPagePipeline::streamedPageFailures()
     QFETCH(int, listed);
     QFETCH(int, notWritten);
     Rig rig(scenario, Frame{"Color", 75, 297}, PLX_IMAGE_FORMAT_JPG, 1);
+    QVERIFY(QTest::qWaitFor([] { return PageHandOff::streaming(); }, 5000));
     {
         std::unique_ptr<FileSizeLimit> limit;
         if (fileLimit)

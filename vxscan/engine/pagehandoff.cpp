@@ -278,6 +278,12 @@ void PageHandOff::setWriter(int encoderCount, const std::function<void()> &ended
     st().changed.notify_all();
 }
 
+bool PageHandOff::streaming()
+{
+    std::unique_lock<std::mutex> l(st().lock);
+    return bool(st().streamer);
+}
+
 void PageHandOff::setBudget(qint64 bytes)
 {
     std::unique_lock<std::mutex> l(st().lock);

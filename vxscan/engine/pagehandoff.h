@@ -65,6 +65,9 @@ public:
     using Streamer = std::function<std::unique_ptr<PageStream>(const SANE_Parameters &)>;
     static void setWriter(int encoders, const std::function<void()> &jobEnded, const Streamer &streamer = nullptr);
 
+    // Whether the writer encodes the pages while they are read.
+    static bool streaming();
+
     // Bytes the pages in flight may take; 0 restores the default.
     static void setBudget(qint64 bytes);
     static qint64 budget();
