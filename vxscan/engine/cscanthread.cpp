@@ -75,6 +75,9 @@ void copyToPage(unsigned char *dst, const unsigned char *src, size_t n)
         _mm_stream_si128(reinterpret_cast<__m128i *>(dst + i + 48), d);
     }
     std::memcpy(dst + i, src + i, n - i);
+    // Such stores are ordered by nothing else: the page must be whole when
+    // an encoder reads it.
+    _mm_sfence();
 #else
     std::memcpy(dst, src, n);
 #endif
