@@ -436,7 +436,8 @@ int CScanThread::readPage(unsigned char *buffer, int *got, PageStream *stream)
                 m_readWindow.resize(kReadChunk);
                 at = m_readWindow.data();
             }
-            status = sane_read(mDevice, at, qMin(kReadChunk, room), &len);
+            // The stream's window is sized in whole rows.
+            status = sane_read(mDevice, at, stream ? room : qMin(kReadChunk, room), &len);
             if (status == SANE_STATUS_GOOD && len > 0) {
                 if (stream)
                     stream->filled(len);

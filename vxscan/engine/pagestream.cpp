@@ -9,7 +9,8 @@
 
 namespace {
 
-// A read of the acquisition thread always fits beside a part row.
+// About what the acquisition thread reads at a time, in whole rows: reads
+// that fill the window end on a row, and nothing is left to move.
 constexpr int kReadRoom = 65536;
 
 } // namespace
@@ -27,9 +28,9 @@ PageStream::PageStream(const QString &file, const SANE_Parameters &params, int q
         std::memcpy(m_lut, lut, sizeof m_lut);
         m_useLut = true;
     }
-    const int rowsInRead = std::max(1, kReadRoom / params.bytes_per_line);
-    m_window.resize(size_t(params.bytes_per_line) * (rowsInRead + 1) + kReadRoom);
-    m_rowPointers.resize(m_window.size() / size_t(params.bytes_per_line) + 1);
+    const int rows = std::max(1, (kReadRoom + params.bytes_per_line - 1) / params.bytes_per_line);
+    m_window.resize(size_t(params.bytes_per_line) * rows);
+    m_rowPointers.resize(size_t(rows));
     m_ok = m_jpeg.open(file, params.pixels_per_line, params.lines, colour ? 3 : 1, dotsPerMeter, dotsPerMeter,
                        quality);
 }
