@@ -16,13 +16,21 @@ public:
     StagedFile(const StagedFile &) = delete;
     StagedFile &operator=(const StagedFile &) = delete;
 
-    // Creates the empty temporary file; false when the target's folder
-    // cannot take it or an existing target may not be written.
+    // Creates the empty temporary file and keeps it open; false when the
+    // target's folder cannot take it or an existing target may not be
+    // written.
     bool create(const std::string &target);
     // Where the content goes until commit().
     const std::string &tempPath() const { return m_temp; }
-    // Makes the written content durable and puts it in place of the target;
-    // false (and the temporary file gone) when that fails.
+    // The temporary file, open for reading and writing until commit() or
+    // discard(); -1 when there is none. Writing through it rather than
+    // opening tempPath() again with truncation spares ext4 its flush on
+    // close for files replaced by truncation.
+    int fd() const { return m_fd; }
+    // Puts the written content in place of the target; false (and the
+    // temporary file gone) when that fails. When a file of the target's name
+    // exists, the content is made durable first, so that a crash leaves
+    // either that file or the complete new one.
     bool commit();
     // Removes the temporary file.
     void discard();
@@ -30,6 +38,7 @@ public:
 private:
     std::string m_target;
     std::string m_temp;
+    int m_fd = -1;
 };
 
 #endif
