@@ -72,6 +72,7 @@ bool MultiPageTiff::appendPage(const std::string &imagePath)
         return false;
     if (TIFFWriteDirectory(m_tiff) != 1)
         return fail(WriteFailed);
+    m_file.startWriteback();
     ++m_pages;
     return true;
 }

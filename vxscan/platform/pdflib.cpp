@@ -468,6 +468,7 @@ void PDFlib::end_page_ext(const std::string &)
                  + "] /Resources << /XObject << " + xobjects + ">> >> /Contents " + ref(contents) + " >>\nendobj\n");
         d->pageObjects.push_back(page);
     });
+    d->staged.startWriteback();
     d->inPage = false;
     d->placements.clear();
 }

@@ -54,6 +54,7 @@ bool StagedFile::create(const std::string &target)
         m_target = path;
         m_temp = temp;
         m_fd = fd;
+        m_replacing = exists;
         return true;
     }
     return false;
@@ -90,4 +91,10 @@ void StagedFile::discard()
     if (!m_temp.empty())
         ::unlink(m_temp.c_str());
     m_temp.clear();
+}
+
+void StagedFile::startWriteback()
+{
+    if (m_fd >= 0 && m_replacing)
+        ::sync_file_range(m_fd, 0, 0, SYNC_FILE_RANGE_WRITE);
 }

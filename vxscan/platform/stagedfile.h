@@ -34,11 +34,16 @@ public:
     bool commit();
     // Removes the temporary file.
     void discard();
+    // Called after each part of the content (a page): when an earlier file
+    // is being replaced, starts writing what is there to the disk, so that
+    // commit() waits for the last part only rather than for the whole file.
+    void startWriteback();
 
 private:
     std::string m_target;
     std::string m_temp;
     int m_fd = -1;
+    bool m_replacing = false;
 };
 
 #endif
