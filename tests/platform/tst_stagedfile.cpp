@@ -1,7 +1,8 @@
 // The staged file: its content takes the target's name only on commit; the
 // wait for the disk is paid where an earlier file is replaced (also one that
-// took the name during the write), not for a new name; no descriptor is
-// left open whichever way it ends.
+// took the name during the write) and for a new name unless the caller lets
+// it be written back lazily; no descriptor is left open whichever way it
+// ends.
 #include "stagedfile.h"
 #include "testpages.h"
 
@@ -12,6 +13,8 @@
 
 #include <sys/syscall.h>
 #include <unistd.h>
+
+Q_DECLARE_METATYPE(StagedFile::NewName)
 
 namespace {
 
@@ -51,23 +54,27 @@ class TestStagedFile : public QObject
 {
     Q_OBJECT
 private slots:
-    void diskWaitOnlyOverEarlierFile_data();
-    void diskWaitOnlyOverEarlierFile();
+    void diskWait_data();
+    void diskWait();
     void noDescriptorLeft();
 };
 
-void TestStagedFile::diskWaitOnlyOverEarlierFile_data()
+void TestStagedFile::diskWait_data()
 {
+    QTest::addColumn<StagedFile::NewName>("newName");
     QTest::addColumn<bool>("earlier");
     QTest::addColumn<bool>("takenMeanwhile");
     QTest::addColumn<int>("fsyncs");
-    QTest::newRow("new name") << false << false << 0;
-    QTest::newRow("earlier file") << true << false << 1;
-    QTest::newRow("name taken during the write") << false << true << 1;
+    QTest::newRow("new name") << StagedFile::DurableNewName << false << false << 1;
+    QTest::newRow("earlier file") << StagedFile::DurableNewName << true << false << 1;
+    QTest::newRow("lazy: new name") << StagedFile::LazyNewName << false << false << 0;
+    QTest::newRow("lazy: earlier file") << StagedFile::LazyNewName << true << false << 1;
+    QTest::newRow("lazy: name taken during the write") << StagedFile::LazyNewName << false << true << 1;
 }
 
-void TestStagedFile::diskWaitOnlyOverEarlierFile()
+void TestStagedFile::diskWait()
 {
+    QFETCH(StagedFile::NewName, newName);
     QFETCH(bool, earlier);
     QFETCH(bool, takenMeanwhile);
     QFETCH(int, fsyncs);
@@ -76,7 +83,7 @@ void TestStagedFile::diskWaitOnlyOverEarlierFile()
     if (earlier)
         QVERIFY(writeFileBytes(target, "yesterday's report"));
     StagedFile file;
-    QVERIFY(file.create(local(target)));
+    QVERIFY(file.create(local(target), newName));
     QVERIFY(writeAll(file.fd(), "first page "));
     file.startWriteback();
     QVERIFY(writeAll(file.fd(), "second page"));

@@ -39,7 +39,9 @@ bool MultiPageTiff::open(const std::string &path)
         return false;
     m_failure = NoFailure;
     m_pages = 0;
-    if (m_file.create(path)) {
+    // As for the PDF: the pages stay, only an earlier file needs the wait
+    // for the disk.
+    if (m_file.create(path, StagedFile::LazyNewName)) {
         // libtiff closes the descriptor it is given; the staged file keeps
         // its own for the commit.
         const int fd = ::dup(m_file.fd());

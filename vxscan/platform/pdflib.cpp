@@ -369,7 +369,9 @@ int PDFlib::begin_document(const std::string &filename, const std::string &)
 {
     if (d->out >= 0)
         throw Exception("begin_document: a document is already open");
-    if (!d->staged.create(filename))
+    // The pages stay where they are: a new file is left to the system's
+    // write-back like a copy of them; an earlier one is replaced durably.
+    if (!d->staged.create(filename, StagedFile::LazyNewName))
         return -1;
     d->out = d->staged.fd();
     d->buffer.resize(kBuffer);

@@ -14,7 +14,7 @@ StagedFile::~StagedFile()
     discard();
 }
 
-bool StagedFile::create(const std::string &target)
+bool StagedFile::create(const std::string &target, NewName newName)
 {
     discard();
     if (target.empty() || target.back() == '/')
@@ -54,7 +54,8 @@ bool StagedFile::create(const std::string &target)
         m_target = path;
         m_temp = temp;
         m_fd = fd;
-        m_replacing = exists;
+        m_newName = newName;
+        m_durable = exists || newName == DurableNewName;
         return true;
     }
     return false;
@@ -64,14 +65,13 @@ bool StagedFile::commit()
 {
     if (m_temp.empty())
         return false;
-    // Only an earlier file needs the wait for the disk: without it a crash
-    // soon after the rename could leave the name with neither the old
-    // content nor the new. A new name risks no earlier content; it is
-    // written back as any copied file is. Decided now, not at create(), as
-    // a file may have taken the name since.
+    // Without the wait a crash soon after the rename could leave the name
+    // with neither the earlier content nor the new. A lazy new name risks no
+    // earlier content, but whether it is new is decided now, not at
+    // create(): a file may have taken the name since.
     struct stat st;
-    const bool replaces = ::lstat(m_target.c_str(), &st) == 0;
-    bool ok = !replaces || ::fsync(m_fd) == 0;
+    const bool durable = m_newName == DurableNewName || ::lstat(m_target.c_str(), &st) == 0;
+    bool ok = !durable || ::fsync(m_fd) == 0;
     ok = ::close(m_fd) == 0 && ok;
     m_fd = -1;
     ok = ok && std::rename(m_temp.c_str(), m_target.c_str()) == 0;
@@ -95,6 +95,6 @@ void StagedFile::discard()
 
 void StagedFile::startWriteback()
 {
-    if (m_fd >= 0 && m_replacing)
+    if (m_fd >= 0 && m_durable)
         ::sync_file_range(m_fd, 0, 0, SYNC_FILE_RANGE_WRITE);
 }

@@ -16,10 +16,15 @@ public:
     StagedFile(const StagedFile &) = delete;
     StagedFile &operator=(const StagedFile &) = delete;
 
+    // How content under a name that held no file is committed: waited for
+    // on the disk like a replacement, or left to the system's write-back as
+    // a copied file is, for files whose sources stay where they are.
+    enum NewName { DurableNewName, LazyNewName };
+
     // Creates the empty temporary file and keeps it open; false when the
     // target's folder cannot take it or an existing target may not be
     // written.
-    bool create(const std::string &target);
+    bool create(const std::string &target, NewName newName = DurableNewName);
     // Where the content goes until commit().
     const std::string &tempPath() const { return m_temp; }
     // The temporary file, open for reading and writing until commit() or
@@ -27,23 +32,25 @@ public:
     // opening tempPath() again with truncation spares ext4 its flush on
     // close for files replaced by truncation.
     int fd() const { return m_fd; }
-    // Puts the written content in place of the target; false (and the
-    // temporary file gone) when that fails. When a file of the target's name
-    // exists, the content is made durable first, so that a crash leaves
-    // either that file or the complete new one.
+    // Makes the written content durable (for a LazyNewName only when a file
+    // of the target's name exists by now) and puts it in place of the
+    // target; false (and the temporary file gone) when that fails. A crash
+    // then leaves either the earlier file or the complete new one.
     bool commit();
     // Removes the temporary file.
     void discard();
-    // Called after each part of the content (a page): when an earlier file
-    // is being replaced, starts writing what is there to the disk, so that
-    // commit() waits for the last part only rather than for the whole file.
+    // Called after each part of the content (a page): when commit() is to
+    // wait for the disk, starts writing what is there, so that the wait is
+    // for the last part only rather than for the whole file.
     void startWriteback();
 
 private:
     std::string m_target;
     std::string m_temp;
     int m_fd = -1;
-    bool m_replacing = false;
+    NewName m_newName = DurableNewName;
+    // The disk is to be waited for, as far as known at create().
+    bool m_durable = true;
 };
 
 #endif
