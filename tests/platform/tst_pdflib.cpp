@@ -336,16 +336,21 @@ void TestPdflib::cancelStopsThePageBeingWritten()
             for (qsizetype done = 0; done < part.size();) {
                 const ssize_t n = ::write(fd, part.constData() + done, size_t(part.size() - done));
                 if (n <= 0)
-                    return;
+                    return false;
                 done += n;
             }
+            return true;
         };
-        // The header is read through an opening of its own.
+        // The header is read through an opening of its own, which ends the
+        // feed when it closes. When the opening for the bytes comes before
+        // the feed has noticed, the feed goes on into it, and the rest
+        // follows the cancel the same way.
         int fd = ::open(QFile::encodeName(pipe).constData(), O_WRONLY);
-        feed(fd, bytes);
-        ::close(fd);
-        fd = ::open(QFile::encodeName(pipe).constData(), O_WRONLY);
-        feed(fd, bytes.left(piece - 1));
+        if (!feed(fd, bytes)) {
+            ::close(fd);
+            fd = ::open(QFile::encodeName(pipe).constData(), O_WRONLY);
+            feed(fd, bytes.left(piece - 1));
+        }
         cancel = true;
         feed(fd, bytes.mid(piece - 1));
         ::close(fd);

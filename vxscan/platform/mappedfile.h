@@ -16,6 +16,9 @@ public:
 
     // False for a missing, empty or unreadable file.
     bool map(const std::string &path);
+    // The same for a file already open, which stays open; false also for
+    // anything but a regular file.
+    bool map(int fd);
     const unsigned char *data() const { return m_data; }
     size_t size() const { return m_size; }
 

@@ -5,6 +5,7 @@
 #include "mappedfile.h"
 
 #include <tiffio.h>
+#include <unistd.h>
 
 #include <vector>
 
@@ -38,8 +39,18 @@ bool MultiPageTiff::open(const std::string &path)
         return false;
     m_failure = NoFailure;
     m_pages = 0;
-    if (m_file.create(path))
-        m_tiff = TIFFOpen(m_file.tempPath().c_str(), "w");
+    // As for the PDF: the pages stay, only an earlier file needs the wait
+    // for the disk.
+    if (m_file.create(path, StagedFile::LazyNewName)) {
+        // libtiff closes the descriptor it is given; the staged file keeps
+        // its own for the commit.
+        const int fd = ::dup(m_file.fd());
+        if (fd >= 0) {
+            m_tiff = TIFFFdOpen(fd, m_file.tempPath().c_str(), "w");
+            if (!m_tiff)
+                ::close(fd);
+        }
+    }
     if (!m_tiff) {
         m_file.discard();
         m_failure = WriteFailed;
@@ -63,6 +74,7 @@ bool MultiPageTiff::appendPage(const std::string &imagePath)
         return false;
     if (TIFFWriteDirectory(m_tiff) != 1)
         return fail(WriteFailed);
+    m_file.startWriteback();
     ++m_pages;
     return true;
 }

@@ -3,18 +3,23 @@
 #include "ccittg4.h"
 #include "decodedpage.h"
 #include "jpegheader.h"
+#include "mappedfile.h"
 #include "stagedfile.h"
 
 #include <qpdf/Pipeline.hh>
 #include <qpdf/Pl_Flate.hh>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <fcntl.h>
 #include <functional>
 #include <locale>
 #include <map>
 #include <memory>
 #include <sstream>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -22,8 +27,12 @@ namespace {
 // The sides a PDF page may have, in points.
 constexpr double kMaxSide = 14400;
 constexpr double kMinSide = 3;
-// How much is copied between two looks at the cancel flag.
-constexpr size_t kChunk = 64 * 1024;
+// How much is copied between two looks at the cancel flag: large, as each
+// write() to the file costs more than its bytes.
+constexpr size_t kChunk = 1024 * 1024;
+// Small pieces (object headers, rows of coded images) are gathered up to
+// this size before they go to the file.
+constexpr size_t kBuffer = 64 * 1024;
 
 struct Image
 {
@@ -61,9 +70,14 @@ std::string ref(int object)
     return std::to_string(object) + " 0 R";
 }
 
-struct FileCloser
+struct FdCloser
 {
-    void operator()(FILE *f) const { std::fclose(f); }
+    int fd;
+    ~FdCloser()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
 };
 
 } // namespace
@@ -93,8 +107,11 @@ struct PDFlib::Private
     };
 
     StagedFile staged;
-    FILE *out = nullptr;
+    // The staged file's descriptor while a document is open, else -1.
+    int out = -1;
     long long written = 0;
+    std::vector<unsigned char> buffer;
+    size_t pending = 0;
     // Byte offset of each object by its number; 0 while it is not written.
     std::vector<long long> offsets;
     std::vector<int> pageObjects;
@@ -113,15 +130,14 @@ struct PDFlib::Private
 
     void discardOutput()
     {
-        if (out)
-            std::fclose(out);
-        out = nullptr;
+        out = -1;
+        pending = 0;
         staged.discard();
     }
 
     void requireDocument(const char *call) const
     {
-        if (!out)
+        if (out < 0)
             throw Exception(std::string(call) + ": no document begun");
         if (broken)
             throw Exception(std::string(call) + ": the document could not be written");
@@ -133,10 +149,36 @@ struct PDFlib::Private
             throw Exception("cancelled");
     }
 
+    void writeOut(const unsigned char *data, size_t len)
+    {
+        while (len) {
+            const ssize_t n = ::write(out, data, len);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                throw Exception("cannot write the file");
+            data += n;
+            len -= size_t(n);
+        }
+    }
+
+    void flush()
+    {
+        const size_t n = pending;
+        pending = 0;
+        writeOut(buffer.data(), n);
+    }
+
     void write(const void *data, size_t len)
     {
-        if (len && std::fwrite(data, 1, len, out) != len)
-            throw Exception("cannot write the file");
+        if (pending + len > buffer.size())
+            flush();
+        if (len >= buffer.size()) {
+            writeOut(static_cast<const unsigned char *>(data), len);
+        } else {
+            std::memcpy(buffer.data() + pending, data, len);
+            pending += len;
+        }
         written += (long long)len;
     }
 
@@ -186,10 +228,55 @@ struct PDFlib::Private
             + " /ColorSpace " + colorSpace + " /BitsPerComponent " + std::to_string(bits);
     }
 
+    // The open file in, copied to the file unchanged, a piece at a time.
+    // A regular file is mapped and handed to write() as it is: one copy, and
+    // few calls, which is what a page costs the kernel most. A file cut short
+    // meanwhile makes write() fail with EFAULT rather than raise SIGBUS, as
+    // the mapping is read only inside the kernel. Anything else (a pipe) is
+    // read into a buffer.
+    void copyFile(int in, const std::string &filename)
+    {
+        flush();
+        long long total = 0;
+        MappedFile mapped;
+        if (mapped.map(in)) {
+            const unsigned char *data = mapped.data();
+            for (size_t done = 0; done < mapped.size();) {
+                checkCancel();
+                const ssize_t n = ::write(out, data + done, std::min(kChunk, mapped.size() - done));
+                if (n < 0 && errno == EINTR)
+                    continue;
+                if (n < 0 && errno == EFAULT)
+                    throw Exception("image changed or unreadable", filename);
+                if (n <= 0)
+                    throw Exception("cannot write the file");
+                done += size_t(n);
+                written += n;
+            }
+            return;
+        }
+        std::vector<unsigned char> piece(kChunk);
+        for (;;) {
+            checkCancel();
+            const ssize_t n = ::read(in, piece.data(), kChunk);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0)
+                throw Exception("image changed or unreadable", filename);
+            if (n == 0)
+                break;
+            writeOut(piece.data(), size_t(n));
+            written += n;
+            total += n;
+        }
+        if (total == 0)
+            throw Exception("image changed or unreadable", filename);
+    }
+
     Image loadJpeg(const std::string &filename, const JpegHeader &header)
     {
-        std::unique_ptr<FILE, FileCloser> file(std::fopen(filename.c_str(), "rb"));
-        if (!file)
+        const FdCloser file{::open(filename.c_str(), O_RDONLY | O_CLOEXEC)};
+        if (file.fd < 0)
             throw Exception("cannot read image", filename);
         const char *space = header.components == 1 ? "/DeviceGray"
             : header.components == 3                ? "/DeviceRGB"
@@ -198,21 +285,9 @@ struct PDFlib::Private
         // Adobe's CMYK JPEGs store the inks inverted.
         if (header.components == 4 && header.adobe)
             entries += " /Decode [1 0 1 0 1 0 1 0]";
-        const int object = writeStream(entries, [this, &file, &filename](Pipeline *p) {
-            // The file's own bytes, a piece at a time.
-            std::vector<unsigned char> buffer(kChunk);
-            size_t total = 0;
-            for (;;) {
-                checkCancel();
-                const size_t n = std::fread(buffer.data(), 1, buffer.size(), file.get());
-                if (n == 0)
-                    break;
-                p->write(buffer.data(), n);
-                total += n;
-            }
-            if (std::ferror(file.get()) || total == 0)
-                throw Exception("image changed or unreadable", filename);
-        });
+        // The file's own bytes.
+        const int object =
+            writeStream(entries, [this, &file, &filename](Pipeline *) { copyFile(file.fd, filename); });
         return {object, sideInPoints(header.width, header.dpiX), sideInPoints(header.height, header.dpiY)};
     }
 
@@ -292,15 +367,15 @@ void PDFlib::set_cancel(const std::atomic<bool> *flag)
 
 int PDFlib::begin_document(const std::string &filename, const std::string &)
 {
-    if (d->out)
+    if (d->out >= 0)
         throw Exception("begin_document: a document is already open");
-    if (!d->staged.create(filename))
+    // The pages stay where they are: a new file is left to the system's
+    // write-back like a copy of them; an earlier one is replaced durably.
+    if (!d->staged.create(filename, StagedFile::LazyNewName))
         return -1;
-    d->out = std::fopen(d->staged.tempPath().c_str(), "wb");
-    if (!d->out) {
-        d->staged.discard();
-        return -1;
-    }
+    d->out = d->staged.fd();
+    d->buffer.resize(kBuffer);
+    d->pending = 0;
     d->written = 0;
     d->offsets.assign(3, 0); // 0 is never used; the catalogue and page tree come last
     d->pageObjects.clear();
@@ -395,6 +470,7 @@ void PDFlib::end_page_ext(const std::string &)
                  + "] /Resources << /XObject << " + xobjects + ">> >> /Contents " + ref(contents) + " >>\nendobj\n");
         d->pageObjects.push_back(page);
     });
+    d->staged.startWriteback();
     d->inPage = false;
     d->placements.clear();
 }
@@ -431,10 +507,14 @@ void PDFlib::end_document(const std::string &)
         throw;
     }
     // The last pieces are still in the buffer: a full disk shows only now.
-    FILE *out = d->out;
-    d->out = nullptr;
-    const bool flushed = std::fflush(out) == 0 && std::ferror(out) == 0;
-    if (std::fclose(out) != 0 || !flushed || !d->staged.commit()) {
+    bool flushed = true;
+    try {
+        d->flush();
+    } catch (const Exception &) {
+        flushed = false;
+    }
+    d->out = -1;
+    if (!flushed || !d->staged.commit()) {
         d->staged.discard();
         throw Exception("end_document: cannot write the file");
     }

@@ -39,7 +39,7 @@ public:
     // Accepted and ignored: texts are taken as they come.
     void set_parameter(const std::string &key, const std::string &value);
     // Once *flag is true, load_image throws an Exception, also while it
-    // writes an image: within some kilobytes or rows of it.
+    // writes an image: within a megabyte or some rows of it.
     void set_cancel(const std::atomic<bool> *flag);
     // -1 when the file cannot be created beside filename, or filename
     // exists and may not be written.

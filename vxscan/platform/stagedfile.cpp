@@ -14,7 +14,7 @@ StagedFile::~StagedFile()
     discard();
 }
 
-bool StagedFile::create(const std::string &target)
+bool StagedFile::create(const std::string &target, NewName newName)
 {
     discard();
     if (target.empty() || target.back() == '/')
@@ -42,7 +42,7 @@ bool StagedFile::create(const std::string &target)
         std::snprintf(suffix, sizeof suffix, ".%08x", unsigned(random()));
         const std::string temp = folder + "." + name + suffix;
         // 0666 before the umask, as for any new file.
-        const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        const int fd = ::open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0) {
             if (errno == EEXIST)
                 continue;
@@ -51,9 +51,11 @@ bool StagedFile::create(const std::string &target)
         // A replaced file keeps its permissions.
         if (exists)
             ::fchmod(fd, existing.st_mode & 07777);
-        ::close(fd);
         m_target = path;
         m_temp = temp;
+        m_fd = fd;
+        m_newName = newName;
+        m_durable = exists || newName == DurableNewName;
         return true;
     }
     return false;
@@ -63,10 +65,15 @@ bool StagedFile::commit()
 {
     if (m_temp.empty())
         return false;
-    const int fd = ::open(m_temp.c_str(), O_RDONLY | O_CLOEXEC);
-    bool ok = fd >= 0 && ::fsync(fd) == 0;
-    if (fd >= 0)
-        ok = ::close(fd) == 0 && ok;
+    // Without the wait a crash soon after the rename could leave the name
+    // with neither the earlier content nor the new. A lazy new name risks no
+    // earlier content, but whether it is new is decided now, not at
+    // create(): a file may have taken the name since.
+    struct stat st;
+    const bool durable = m_newName == DurableNewName || ::lstat(m_target.c_str(), &st) == 0;
+    bool ok = !durable || ::fsync(m_fd) == 0;
+    ok = ::close(m_fd) == 0 && ok;
+    m_fd = -1;
     ok = ok && std::rename(m_temp.c_str(), m_target.c_str()) == 0;
     if (!ok) {
         discard();
@@ -78,7 +85,16 @@ bool StagedFile::commit()
 
 void StagedFile::discard()
 {
+    if (m_fd >= 0)
+        ::close(m_fd);
+    m_fd = -1;
     if (!m_temp.empty())
         ::unlink(m_temp.c_str());
     m_temp.clear();
+}
+
+void StagedFile::startWriteback()
+{
+    if (m_fd >= 0 && m_durable)
+        ::sync_file_range(m_fd, 0, 0, SYNC_FILE_RANGE_WRITE);
 }

@@ -16,20 +16,41 @@ public:
     StagedFile(const StagedFile &) = delete;
     StagedFile &operator=(const StagedFile &) = delete;
 
-    // Creates the empty temporary file; false when the target's folder
-    // cannot take it or an existing target may not be written.
-    bool create(const std::string &target);
+    // How content under a name that held no file is committed: waited for
+    // on the disk like a replacement, or left to the system's write-back as
+    // a copied file is, for files whose sources stay where they are.
+    enum NewName { DurableNewName, LazyNewName };
+
+    // Creates the empty temporary file and keeps it open; false when the
+    // target's folder cannot take it or an existing target may not be
+    // written.
+    bool create(const std::string &target, NewName newName = DurableNewName);
     // Where the content goes until commit().
     const std::string &tempPath() const { return m_temp; }
-    // Makes the written content durable and puts it in place of the target;
-    // false (and the temporary file gone) when that fails.
+    // The temporary file, open for reading and writing until commit() or
+    // discard(); -1 when there is none. Writing through it rather than
+    // opening tempPath() again with truncation spares ext4 its flush on
+    // close for files replaced by truncation.
+    int fd() const { return m_fd; }
+    // Makes the written content durable (for a LazyNewName only when a file
+    // of the target's name exists by now) and puts it in place of the
+    // target; false (and the temporary file gone) when that fails. A crash
+    // then leaves either the earlier file or the complete new one.
     bool commit();
     // Removes the temporary file.
     void discard();
+    // Called after each part of the content (a page): when commit() is to
+    // wait for the disk, starts writing what is there, so that the wait is
+    // for the last part only rather than for the whole file.
+    void startWriteback();
 
 private:
     std::string m_target;
     std::string m_temp;
+    int m_fd = -1;
+    NewName m_newName = DurableNewName;
+    // The disk is to be waited for, as far as known at create().
+    bool m_durable = true;
 };
 
 #endif
