@@ -378,8 +378,11 @@ void CSaveImageThread::commit(Page &page)
         if (catalogue->open()) {
             // The first statement waits as long as every later one.
             catalogue->setBusyTimeout(m_catalogueWaitMs);
-            if (catalogue->createTable())
+            if (catalogue->createTable()) {
+                // A row a page, written at the scanner's pace.
+                catalogue->skipDiskWaits();
                 m_catalogue = std::move(catalogue);
+            }
         }
     }
     // Outside a job each page has a connection of its own, as before.

@@ -141,6 +141,11 @@ bool PageCatalogue::exec(const char *sql)
     return true;
 }
 
+bool PageCatalogue::skipDiskWaits()
+{
+    return exec("PRAGMA synchronous=OFF;");
+}
+
 bool PageCatalogue::createTable()
 {
     return exec(kCreateTable);

@@ -35,6 +35,13 @@ public:
     void setBusyTimeout(int ms);
 
     bool createTable();
+    // This connection's statements no longer wait for the disk. The
+    // catalogue lives for one run (every run starts it empty), so a crash
+    // of the system costs it nothing that the waits would have kept; the
+    // journal still keeps it whole if the program fails. The statement
+    // reads the schema: call it once that is read (after createTable), or
+    // it waits for a catalogue held by others.
+    bool skipDiskWaits();
     // Last id, 0 when the table is empty or does not exist yet.
     bool lastId(int *id);
     // id, when given, receives the new row's id from this connection.
