@@ -9,6 +9,26 @@
 
 #include <sqlite3.h>
 
+#include <atomic>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+// The catalogue's waits for the disk, counted: SQLite calls these through
+// the C library, which this definition stands in for.
+std::atomic<int> g_diskWaits{0};
+
+extern "C" int fdatasync(int fd)
+{
+    ++g_diskWaits;
+    return int(::syscall(SYS_fdatasync, fd));
+}
+
+extern "C" int fsync(int fd)
+{
+    ++g_diskWaits;
+    return int(::syscall(SYS_fsync, fd));
+}
+
 namespace {
 
 void addPages(PageCatalogue &catalogue, int n, int from = 1)
@@ -40,6 +60,8 @@ private slots:
     void missingTableCountsAsEmpty();
     void valuesAreStoredUnchanged();
     void insertWaitsForConcurrentReader();
+    void diskWaits_data();
+    void diskWaits();
 
 private:
     QScopedPointer<SaneSandbox> m_sandbox;
@@ -154,6 +176,34 @@ void TestPageCatalogue::insertWaitsForConcurrentReader()
     int last = 0;
     QVERIFY(writer.lastId(&last));
     QCOMPARE(last, 4);
+}
+
+void TestPageCatalogue::diskWaits_data()
+{
+    QTest::addColumn<bool>("skip");
+    QTest::newRow("ordinary connection") << false;
+    QTest::newRow("one run's job connection") << true;
+}
+
+// A scan job's rows need not wait for the disk: the catalogue does not
+// outlive the run. Every other connection keeps waiting.
+void TestPageCatalogue::diskWaits()
+{
+    QFETCH(bool, skip);
+    QVERIFY(PageCatalogue::ensureFolder());
+    PageCatalogue catalogue;
+    QVERIFY(catalogue.open());
+    QVERIFY(catalogue.createTable());
+    if (skip)
+        QVERIFY(catalogue.skipDiskWaits());
+    g_diskWaits = 0;
+    for (int i = 1; i <= 3; ++i)
+        QVERIFY(catalogue.insertPage("/out", QString("/out/p%1.jpg").arg(i), "jpg", 300));
+    if (skip)
+        QCOMPARE(g_diskWaits.load(), 0);
+    else
+        QVERIFY2(g_diskWaits >= 3, qPrintable(QString::number(g_diskWaits)));
+    QCOMPARE(filenames(catalogue).size(), 3);
 }
 
 QTEST_MAIN(TestPageCatalogue)
