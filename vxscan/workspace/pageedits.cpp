@@ -259,8 +259,13 @@ bool StagedWrite::save(FIBITMAP *dib, FREE_IMAGE_FORMAT fif, int flags)
     discard();
     if (!dib || !m_file.create(nativeName(m_target).toStdString()))
         return false;
-    FILE *handle = std::fopen(m_file.tempPath().c_str(), "wb");
+    // Through the staged file's own descriptor: opening it again with
+    // truncation would make ext4 write it out when it is closed.
+    const int fd = ::dup(m_file.fd());
+    FILE *handle = fd >= 0 ? ::fdopen(fd, "wb") : nullptr;
     if (!handle) {
+        if (fd >= 0)
+            ::close(fd);
         discard();
         return false;
     }
