@@ -437,7 +437,10 @@ int CScanThread::readPage(unsigned char *buffer, int *got, PageStream *stream)
                 at = m_readWindow.data();
             }
             // The stream's window is sized in whole rows.
-            status = sane_read(mDevice, at, stream ? room : qMin(kReadChunk, room), &len);
+            const int asked = stream ? room : qMin(kReadChunk, room);
+            status = sane_read(mDevice, at, asked, &len);
+            // Never more than was asked for, whatever the backend says.
+            len = qBound(0, int(len), asked);
             if (status == SANE_STATUS_GOOD && len > 0) {
                 if (stream)
                     stream->filled(len);
