@@ -1,5 +1,6 @@
 // The page catalogue: the id rule across removals and rebuilds, bound values,
 // and a concurrent reader that must not make an insert fail.
+#include "diskwaits.h"
 #include "pagecatalogue.h"
 #include "sanesandbox.h"
 
@@ -8,26 +9,6 @@
 #include <QtTest>
 
 #include <sqlite3.h>
-
-#include <atomic>
-#include <sys/syscall.h>
-#include <unistd.h>
-
-// The catalogue's waits for the disk, counted: SQLite calls these through
-// the C library, which this definition stands in for.
-std::atomic<int> g_diskWaits{0};
-
-extern "C" int fdatasync(int fd)
-{
-    ++g_diskWaits;
-    return int(::syscall(SYS_fdatasync, fd));
-}
-
-extern "C" int fsync(int fd)
-{
-    ++g_diskWaits;
-    return int(::syscall(SYS_fsync, fd));
-}
 
 namespace {
 
@@ -196,13 +177,13 @@ void TestPageCatalogue::diskWaits()
     QVERIFY(catalogue.createTable());
     if (skip)
         QVERIFY(catalogue.skipDiskWaits());
-    g_diskWaits = 0;
+    DiskWaits::reset();
     for (int i = 1; i <= 3; ++i)
         QVERIFY(catalogue.insertPage("/out", QString("/out/p%1.jpg").arg(i), "jpg", 300));
     if (skip)
-        QCOMPARE(g_diskWaits.load(), 0);
+        QCOMPARE(DiskWaits::count(), 0);
     else
-        QVERIFY2(g_diskWaits >= 3, qPrintable(QString::number(g_diskWaits)));
+        QVERIFY2(DiskWaits::count() >= 3, qPrintable(QString::number(DiskWaits::count())));
     QCOMPARE(filenames(catalogue).size(), 3);
 }
 

@@ -3,6 +3,7 @@
 // took the name during the write) and for a new name unless the caller lets
 // it be written back lazily; no descriptor is left open whichever way it
 // ends.
+#include "diskwaits.h"
 #include "stagedfile.h"
 #include "testpages.h"
 
@@ -11,23 +12,9 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include <sys/syscall.h>
 #include <unistd.h>
 
 Q_DECLARE_METATYPE(StagedFile::NewName)
-
-namespace {
-
-int g_fsyncs = 0;
-
-} // namespace
-
-// Counts the waits for the disk of the code under test; the call is passed on.
-extern "C" int fsync(int fd)
-{
-    ++g_fsyncs;
-    return int(::syscall(SYS_fsync, fd));
-}
 
 using namespace PageFixtures;
 
@@ -90,9 +77,9 @@ void TestStagedFile::diskWait()
     file.startWriteback();
     if (takenMeanwhile)
         QVERIFY(writeFileBytes(target, "someone else's"));
-    g_fsyncs = 0;
+    DiskWaits::reset();
     QVERIFY(file.commit());
-    QCOMPARE(g_fsyncs, fsyncs);
+    QCOMPARE(DiskWaits::count(), fsyncs);
     QCOMPARE(fileBytes(target), QByteArray("first page second page"));
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList({"out.pdf"}));
 }
