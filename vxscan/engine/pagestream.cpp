@@ -53,7 +53,7 @@ void PageStream::filled(int n)
     const int line = m_params.bytes_per_line;
     const int rows = std::min(m_held / line, m_params.lines - m_rowsDone);
     if (rows > 0) {
-        encodeRows(m_window.data(), rows);
+        encodeRows(m_window.data(), rows, m_useLut);
         const int used = rows * line;
         // Less than a row is left: it starts the window again.
         std::memmove(m_window.data(), m_window.data() + used, size_t(m_held - used));
@@ -61,13 +61,13 @@ void PageStream::filled(int n)
     }
 }
 
-void PageStream::encodeRows(unsigned char *rows, int count)
+void PageStream::encodeRows(unsigned char *rows, int count, bool tone)
 {
     m_rowsDone += count;
     if (!m_ok)
         return;
     const int line = m_params.bytes_per_line;
-    if (m_useLut)
+    if (tone)
         lookUp(rows, rows, size_t(count) * line, m_lut);
     for (int k = 0; k < count; ++k)
         m_rowPointers[size_t(k)] = rows + qint64(k) * line;
@@ -81,16 +81,14 @@ bool PageStream::finish()
         // A page that ended early: the rest of its last row and every row
         // after it are white.
         std::memset(m_window.data() + m_held, 0xFF, size_t(line - m_held));
-        encodeRows(m_window.data(), 1);
+        encodeRows(m_window.data(), 1, m_useLut);
         m_held = 0;
+        // One white row through the table serves for all the others.
         std::memset(m_window.data(), 0xFF, size_t(line));
         if (m_useLut)
             lookUp(m_window.data(), m_window.data(), size_t(line), m_lut);
-        const bool useLut = m_useLut;
-        m_useLut = false;
         while (m_rowsDone < m_params.lines)
-            encodeRows(m_window.data(), 1);
-        m_useLut = useLut;
+            encodeRows(m_window.data(), 1, false);
     }
     m_ok = m_ok && m_jpeg.close();
     return m_ok;

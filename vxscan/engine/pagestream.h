@@ -40,7 +40,8 @@ public:
     QString takeFile();
 
 private:
-    void encodeRows(unsigned char *rows, int count);
+    // tone: the rows go through the table first (in place).
+    void encodeRows(unsigned char *rows, int count, bool tone);
 
     QString m_file;
     SANE_Parameters m_params;
