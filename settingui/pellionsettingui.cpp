@@ -31,6 +31,12 @@ PellionSettingUI::PellionSettingUI(QWidget *parent)
     for (QPushButton *button : findChildren<QPushButton *>())
         button->setAutoDefault(false);
 
+    // Width and height take a typed size only when it is complete: with
+    // keyboard tracking every Enter, and every digit on the way to the same
+    // size, would count as a change and drop the chosen paper size.
+    ui->br_x->setKeyboardTracking(false);
+    ui->br_y->setKeyboardTracking(false);
+
     save_path = QStringLiteral("/tmp/");
     driver_tag = 292;
     ui->tabWidget->setCurrentIndex(0);
