@@ -8,6 +8,7 @@
 #include "edittemplate.h"
 #include "pellionset.h"
 #include "previewboxui.h"
+#include "tabrules_paper.h"
 #include "ui_pellionsettingui.h"
 
 #include <QButtonGroup>
@@ -36,6 +37,10 @@ PellionSettingUI::PellionSettingUI(QWidget *parent)
     // size, would count as a change and drop the chosen paper size.
     ui->br_x->setKeyboardTracking(false);
     ui->br_y->setKeyboardTracking(false);
+    // A typed 0 is refused like any size out of reach: the field shows its
+    // last size again. The device's range keeps this least side.
+    ui->br_x->setMinimum(tabrules::smallestAreaSide);
+    ui->br_y->setMinimum(tabrules::smallestAreaSide);
 
     save_path = QStringLiteral("/tmp/");
     driver_tag = 292;
