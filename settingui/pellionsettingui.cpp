@@ -176,7 +176,8 @@ void PellionSettingUI::on_sure_clicked()
         const QString group =
             ui->usertemplate->currentIndex() == 0 ? device_name : ui->usertemplate->currentText();
         writeConfig(group);
-        settings->setValue(QStringLiteral("UserTemplates/usertemplate_index"), ui->usertemplate->currentIndex());
+        settings->setValue(QStringLiteral("UserTemplates/usertemplate_index"),
+                           storedTemplateRows().placeOf(ui->usertemplate->currentIndex()));
         settings->sync();
     }
 
@@ -232,8 +233,7 @@ void PellionSettingUI::closeEvent(QCloseEvent *event)
         const QString stored = settings->value(QStringLiteral("UserTemplates/usertemplate_index")).toString();
         bool ok = false;
         int row = stored.toInt(&ok);
-        if (!ok)
-            row = 0;
+        row = ok ? storedTemplateRows().rowOf(row) : 0;
         // A row the list does not have would leave no row current; the
         // binding showed the device's group for it too.
         if (row < 0 || row >= ui->usertemplate->count())
