@@ -439,6 +439,11 @@ void TestSettingsFile::areaNeverEmpty_data()
                                      << QStringList{"set tl-x 0", "set br-x 100", "set br-y 150", "set tl-y 0"};
     QTest::newRow("width typed 50") << QStringList{"br_x=100", "br_y=150"} << "br_x=50"
                                     << QStringList{"set tl-x 0", "set br-x 50", "set br-y 150", "set tl-y 0"};
+    // No Enter: the click on OK takes the focus, which ends the typing.
+    QTest::newRow("height typed 60, then OK") << QStringList{"br_x=100", "br_y=150"} << "br_y=60 OK"
+                                              << QStringList{"set tl-x 0", "set br-x 100", "set br-y 60", "set tl-y 0"};
+    QTest::newRow("height typed 0, then OK") << QStringList{"br_x=100", "br_y=150"} << "br_y=0 OK"
+                                             << QStringList{"set tl-x 0", "set br-x 100", "set br-y 150", "set tl-y 0"};
 }
 
 void TestSettingsFile::areaNeverEmpty()
@@ -466,15 +471,25 @@ void TestSettingsFile::areaNeverEmpty()
 
     d->show();
     QVERIFY(QTest::qWaitForWindowExposed(d));
+    auto *sure = w<QPushButton>(d, "sure");
     if (!typed.isEmpty()) {
         auto *field = w<QDoubleSpinBox>(d, typed.section(QLatin1Char('='), 0, 0).toLatin1().constData());
+        const QString text = typed.section(QLatin1Char('='), 1).section(QLatin1Char(' '), 0, 0);
         w<QTabWidget>(d, "tabWidget")->setCurrentWidget(w<QWidget>(d, "tab_page_size"));
+        d->activateWindow();
         field->setFocus();
+        QVERIFY(QTest::qWaitFor([field] { return field->hasFocus(); }));
         field->selectAll();
-        QTest::keyClicks(field, typed.section(QLatin1Char('='), 1));
-        QTest::keyClick(field, Qt::Key_Return);
+        QTest::keyClicks(field, text);
+        if (typed.endsWith(QLatin1String(" OK"))) {
+            QTest::mouseClick(sure, Qt::LeftButton);
+            QVERIFY(!field->hasFocus());
+        } else {
+            QTest::keyClick(field, Qt::Key_Return);
+        }
     }
-    w<QPushButton>(d, "sure")->click();
+    if (d->isVisible())
+        sure->click();
     QVERIFY(!d->isVisible());
 
     // What OK stored, loaded again, is what reaches the scanner.
