@@ -24,14 +24,39 @@ bool isDeviceGroupName(const QString &name, const QString &deviceName)
         || name == deviceName + QStringLiteral("config_version") || name == QStringLiteral("UserTemplates");
 }
 
-QStringList templateRows(const QString &storedList, const QString &deviceName)
+int TemplateRows::rowOf(int place) const
 {
-    QStringList rows;
-    for (const QString &name : storedList.split(QLatin1Char(';'), Qt::KeepEmptyParts))
-        if (isUsableGroupName(name) && !isDeviceGroupName(name, deviceName))
-            rows << name;
-    if (rows.isEmpty())
-        rows << QStringLiteral("自订");
+    if (place < 0)
+        return -1;
+    if (place >= storedCount)
+        return int(names.size()) + place - storedCount;
+    return int(places.indexOf(place));
+}
+
+int TemplateRows::placeOf(int row) const
+{
+    if (row < 0)
+        return -1;
+    if (row >= names.size())
+        return storedCount + row - int(names.size());
+    return places.at(row);
+}
+
+TemplateRows templateRows(const QString &storedList, const QString &deviceName)
+{
+    const QStringList stored = storedList.split(QLatin1Char(';'), Qt::KeepEmptyParts);
+    TemplateRows rows;
+    rows.storedCount = int(stored.size());
+    const QString first = stored.first();
+    rows.names << (isUsableGroupName(first) ? first : QStringLiteral("自订"));
+    rows.places << 0;
+    for (int place = 1; place < stored.size(); ++place) {
+        const QString &name = stored.at(place);
+        if (isUsableGroupName(name) && !isDeviceGroupName(name, deviceName)) {
+            rows.names << name;
+            rows.places << place;
+        }
+    }
     return rows;
 }
 

@@ -20,9 +20,23 @@ bool isUsableGroupName(const QString &name);
 // template may be stored there, whatever a hand-edited list says.
 bool isDeviceGroupName(const QString &name, const QString &deviceName);
 
-// The rows of a stored template list ("自订;A;B"): the names a template
-// group can carry, in order; "自订" alone when none is left.
-QStringList templateRows(const QString &storedList, const QString &deviceName);
+// A stored template list ("自订;A;B") as the template combo shows it. The
+// first stored name is row 0, the device's own group, whatever it says
+// ("自订" is shown for a name that cannot be shown); the others are rows
+// only when a template group can carry them. The stored row number counts
+// the stored names, so each row keeps its place in the stored list.
+struct TemplateRows {
+    QStringList names;
+    QList<int> places; // for each row, its place in the stored list
+    int storedCount = 0;
+
+    // The row of a stored row number; -1 for a name that is no row. Past
+    // the stored list, rows and places go on one for one.
+    int rowOf(int place) const;
+    int placeOf(int row) const;
+};
+
+TemplateRows templateRows(const QString &storedList, const QString &deviceName);
 
 } // namespace pellion
 

@@ -52,7 +52,8 @@ void EditTemplate::setPathINI(QString iniPath)
     const QString preset = settings->value(QStringLiteral("preset_template_num")).toString();
     preset_count = preset.isEmpty() ? 1 : qMax(1, toInt(preset));
     ui->usertemplate->clear();
-    ui->usertemplate->addItems(pellion::templateRows(settings->value(QStringLiteral("usertemplate")).toString(), device_name));
+    ui->usertemplate->addItems(
+        pellion::templateRows(settings->value(QStringLiteral("usertemplate")).toString(), device_name).names);
     settings->endGroup();
 }
 
@@ -96,10 +97,24 @@ void EditTemplate::removeTemplateGroup(const QString &name)
 
 void EditTemplate::storeTemplateList()
 {
+    const QString listKey = kListGroup + QStringLiteral("/usertemplate");
+    const QString indexKey = kListGroup + QStringLiteral("/usertemplate_index");
+    // The stored row number counts the stored names; written back without
+    // those that are no rows, the list must keep it naming its template
+    // (or the device's group, for a name that was none).
+    const QString storedIndex = settings->value(indexKey).toString();
+    if (!storedIndex.isEmpty()) {
+        const pellion::TemplateRows rows = pellion::templateRows(settings->value(listKey).toString(), device_name);
+        const int place = toInt(storedIndex);
+        const int row = rows.rowOf(place);
+        if (place >= 0 && place < rows.storedCount && row != place)
+            settings->setValue(indexKey, QString::number(qMax(row, 0)));
+    }
+
     QStringList names;
     for (int row = 0; row < ui->usertemplate->count(); ++row)
         names << ui->usertemplate->itemText(row);
-    settings->setValue(kListGroup + QStringLiteral("/usertemplate"), names.join(QLatin1Char(';')));
+    settings->setValue(listKey, names.join(QLatin1Char(';')));
 }
 
 void EditTemplate::on_template_add_clicked()

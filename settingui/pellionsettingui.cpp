@@ -8,6 +8,7 @@
 #include "edittemplate.h"
 #include "pellionset.h"
 #include "previewboxui.h"
+#include "tabrules_paper.h"
 #include "ui_pellionsettingui.h"
 
 #include <QButtonGroup>
@@ -30,6 +31,16 @@ PellionSettingUI::PellionSettingUI(QWidget *parent)
     // buttons may become the default, not even by taking the focus.
     for (QPushButton *button : findChildren<QPushButton *>())
         button->setAutoDefault(false);
+
+    // Width and height take a typed size only when it is complete: with
+    // keyboard tracking every Enter, and every digit on the way to the same
+    // size, would count as a change and drop the chosen paper size.
+    ui->br_x->setKeyboardTracking(false);
+    ui->br_y->setKeyboardTracking(false);
+    // A typed 0 is refused like any size out of reach: the field shows its
+    // last size again. The device's range keeps this least side.
+    ui->br_x->setMinimum(tabrules::smallestAreaSide);
+    ui->br_y->setMinimum(tabrules::smallestAreaSide);
 
     save_path = QStringLiteral("/tmp/");
     driver_tag = 292;
@@ -165,7 +176,8 @@ void PellionSettingUI::on_sure_clicked()
         const QString group =
             ui->usertemplate->currentIndex() == 0 ? device_name : ui->usertemplate->currentText();
         writeConfig(group);
-        settings->setValue(QStringLiteral("UserTemplates/usertemplate_index"), ui->usertemplate->currentIndex());
+        settings->setValue(QStringLiteral("UserTemplates/usertemplate_index"),
+                           storedTemplateRows().placeOf(ui->usertemplate->currentIndex()));
         settings->sync();
     }
 
@@ -221,8 +233,7 @@ void PellionSettingUI::closeEvent(QCloseEvent *event)
         const QString stored = settings->value(QStringLiteral("UserTemplates/usertemplate_index")).toString();
         bool ok = false;
         int row = stored.toInt(&ok);
-        if (!ok)
-            row = 0;
+        row = ok ? storedTemplateRows().rowOf(row) : 0;
         // A row the list does not have would leave no row current; the
         // binding showed the device's group for it too.
         if (row < 0 || row >= ui->usertemplate->count())

@@ -8,6 +8,10 @@
 
 #include <sane/sane.h>
 
+namespace pellion {
+struct TemplateRows;
+}
+
 class QCloseEvent;
 class QSettings;
 class Ui_PellionSetting;
@@ -165,6 +169,8 @@ private:
     void firstRunConfig();
     void firstTemplateSelection();
     QString templateGroup(int row) const;
+    // The stored template list, for the stored row number of a row.
+    pellion::TemplateRows storedTemplateRows() const;
     // Rebuilds gamma_table for a gamma given in hundredths.
     void rebuildGammaTable(int gamma);
 

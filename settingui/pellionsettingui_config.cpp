@@ -14,6 +14,7 @@
 
 #include <QAbstractButton>
 #include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QSettings>
 
 #include <cmath>
@@ -71,6 +72,17 @@ bool isRealText(const QString &text)
     bool ok = false;
     const double v = text.toDouble(&ok);
     return ok && std::isfinite(v);
+}
+
+// Whether a text is a size or offset the field holds as it is: outside its
+// reach the field would clamp it to an edge, to no width or height at worst.
+bool isWithinField(const QString &text, const QDoubleSpinBox *w)
+{
+    if (!isRealText(text))
+        return false;
+    // Compared as the field rounds, to its decimals.
+    const double v = QString::number(text.toDouble(), 'f', w->decimals()).toDouble();
+    return v >= w->minimum() && v <= w->maximum();
 }
 
 void applyIndex(QComboBox *w, const QString &text)
@@ -223,7 +235,7 @@ void PellionSettingUI::applySettingsValues(const SettingsValues &values, const S
     auto text = [&values](const char *key) { return values.value(QLatin1String(key)); };
     // The text of a numeric key; one that is not a number gives way to the
     // fallback's, or to nothing when that one is no number either.
-    auto number = [&](const char *key, bool (*isNumber)(const QString &)) {
+    auto number = [&](const char *key, auto isNumber) {
         const QString t = text(key);
         if (t.isEmpty() || isNumber(t))
             return t;
@@ -232,6 +244,10 @@ void PellionSettingUI::applySettingsValues(const SettingsValues &values, const S
     };
     auto integerText = [&](const char *key) { return number(key, isIntegerText); };
     auto realText = [&](const char *key) { return number(key, isRealText); };
+    // The scan area's values count only within their fields' reach.
+    auto areaText = [&](const char *key, const QDoubleSpinBox *w) {
+        return number(key, [w](const QString &t) { return isWithinField(t, w); });
+    };
     // Each widget is set through its ordinary setter, so the rules of the
     // tabs run before the next key is applied; hence the fixed order.
     auto level = [&](const char *key, auto *w) {
@@ -334,11 +350,14 @@ void PellionSettingUI::applySettingsValues(const SettingsValues &values, const S
     // The stored size counts only for the custom paper size; a standard
     // size keeps what its rule set.
     if (toInt(scanrange) == 0) {
-        lengthKey("br_x", ui->br_x);
-        lengthKey("br_y", ui->br_y);
+        for (auto [key, w] : {std::pair{"br_x", ui->br_x}, std::pair{"br_y", ui->br_y}}) {
+            const QString t = areaText(key, w);
+            if (!t.isEmpty())
+                w->setValue(toDouble(t));
+        }
     }
     for (auto [key, w] : {std::pair{"tl_x", ui->tl_x}, std::pair{"tl_y", ui->tl_y}}) {
-        const QString t = realText(key);
+        const QString t = areaText(key, w);
         if (!t.isEmpty()) {
             bool ok = false;
             const float v = t.toFloat(&ok);

@@ -4,6 +4,7 @@
 
 #include "previewboxui.h"
 #include "saneargument.h"
+#include "tabrules_paper.h"
 #include "previewui.h"
 #include "ui_pellionsettingui.h"
 #include "valuetables.h"
@@ -222,7 +223,7 @@ void PellionSettingUI::readOption(int index, const SANE_Option_Descriptor *d)
     } else if (isName(d, "br-x")) {
         const bool read = readWord(h, index, d, &word);
         if (range) {
-            ui->br_x->setRange(fromFixed(range->min), fromFixed(range->max));
+            ui->br_x->setRange(qMax(fromFixed(range->min), tabrules::smallestAreaSide), fromFixed(range->max));
             ui->offset_w->setRange(fromFixed(range->min), fromFixed(range->max));
         }
         ui->offset_w->setValue(0);
@@ -234,7 +235,7 @@ void PellionSettingUI::readOption(int index, const SANE_Option_Descriptor *d)
         br_y_option_index = index;
         const bool read = readWord(h, index, d, &word);
         if (range) {
-            ui->br_y->setRange(fromFixed(range->min), fromFixed(range->max));
+            ui->br_y->setRange(qMax(fromFixed(range->min), tabrules::smallestAreaSide), fromFixed(range->max));
             ui->offset_h->setRange(fromFixed(range->min), fromFixed(range->max));
         }
         ui->offset_h->setValue(0);

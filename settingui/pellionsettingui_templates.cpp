@@ -2,7 +2,8 @@
 // button templates. Row 0 ("自订") stands for the device-name group; any
 // other row for the group named by its text, so a stored name that the
 // settings store would read as a path or as the top level, or that names
-// one of the device's own groups, is never a row.
+// one of the device's own groups, is never a row. The stored row number
+// counts the stored names, those included: it is translated both ways.
 
 #include "pellionsettingui.h"
 
@@ -26,6 +27,12 @@ int toInt(const QString &text)
 QString PellionSettingUI::templateGroup(int row) const
 {
     return row == 0 ? device_name : ui->usertemplate->itemText(row);
+}
+
+pellion::TemplateRows PellionSettingUI::storedTemplateRows() const
+{
+    return pellion::templateRows(settings->value(QStringLiteral("UserTemplates/usertemplate")).toString(),
+                                 device_name);
 }
 
 bool PellionSettingUI::setButtonTemplage(int n)
@@ -58,13 +65,15 @@ void PellionSettingUI::resetCurrentUserTemplate(bool changed)
     settings->beginGroup(QStringLiteral("UserTemplates"));
     const QString names = settings->value(QStringLiteral("usertemplate")).toString();
     if (!names.isEmpty()) {
+        const pellion::TemplateRows rows = pellion::templateRows(names, device_name);
         list->clear();
-        list->addItems(pellion::templateRows(names, device_name));
+        list->addItems(rows.names);
         const QString stored = settings->value(QStringLiteral("usertemplate_index")).toString();
         if (!stored.isEmpty()) {
-            const int row = toInt(stored);
-            if (row >= 1) {
-                if (row < list->count())
+            const int place = toInt(stored);
+            if (place >= 1) {
+                const int row = rows.rowOf(place);
+                if (row >= 1 && row < list->count())
                     list->setCurrentIndex(row);
                 changed = true;
             }
@@ -105,12 +114,14 @@ void PellionSettingUI::firstTemplateSelection()
         settings->setValue(QStringLiteral("preset_template_num"), QStringLiteral("1"));
     // Always this device's own list: rows of an earlier binding would make
     // OK store into a template of another device.
+    const pellion::TemplateRows rows =
+        pellion::templateRows(settings->value(QStringLiteral("usertemplate")).toString(), device_name);
     list->clear();
-    list->addItems(pellion::templateRows(settings->value(QStringLiteral("usertemplate")).toString(), device_name));
+    list->addItems(rows.names);
     const QString stored = settings->value(QStringLiteral("usertemplate_index")).toString();
-    const int row = toInt(stored);
+    const int row = stored.isEmpty() ? -1 : rows.rowOf(toInt(stored));
     // A stored row the list does not have selects nothing.
-    if (!stored.isEmpty() && row >= 1 && row < list->count()) {
+    if (row >= 1 && row < list->count()) {
         list->setCurrentIndex(row);
         selected = true;
     }

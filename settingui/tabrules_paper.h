@@ -39,6 +39,10 @@ struct PaperPlacement {
 // the device's width.
 PaperPlacement placePaper(PaperSize size, bool landscape, double maxWidth);
 
+// The least width and height of the scan area, one step of their fields:
+// an area of no width or height is nothing a scanner can scan.
+constexpr double smallestAreaSide = 0.1;
+
 // Left offset that centres `width` on the device's width.
 double centredOffset(double maxWidth, double width);
 

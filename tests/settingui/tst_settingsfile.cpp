@@ -12,6 +12,7 @@
 #include <QRadioButton>
 #include <QRandomGenerator>
 #include <QScrollBar>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -70,6 +71,8 @@ private slots:
     void storedGamma_data();
     void storedGamma();
     void damagedFile();
+    void areaNeverEmpty_data();
+    void areaNeverEmpty();
     void secondDevice();
 
 private:
@@ -286,7 +289,7 @@ void TestSettingsFile::loadingRules()
     }
     PellionSettingUI *d = m_shared;
     auto *brX = w<QDoubleSpinBox>(d, "br_x");
-    brX->setRange(0, 215.9);
+    brX->setRange(brX->minimum(), 215.9);
     brX->setValue(100);
     QComboBox *resolution = w<QComboBox>(d, "resolution_gengel_slide");
     if (resolution->count() == 8)
@@ -409,6 +412,96 @@ void TestSettingsFile::damagedFile()
     QCOMPARE(s.value("br_x").toString(), QStringLiteral("210")); // the device's width, not the junk
     s.endGroup();
     QCOMPARE(s.value("UserTemplates/usertemplate_index").toString(), QStringLiteral("0"));
+}
+
+void TestSettingsFile::areaNeverEmpty_data()
+{
+    QTest::addColumn<QStringList>("stored"); // key=value lines of the device's group
+    QTest::addColumn<QString>("typed");      // field=text typed before OK, or none
+    QTest::addColumn<QStringList>("sent");   // tl-x, br-x, br-y, tl-y
+
+    // Out of reach is taken from the defaults group (210 x 297, offsets 0),
+    // as a text that is no number is.
+    const QStringList defaults = {"set tl-x 0", "set br-x 210", "set br-y 297", "set tl-y 0"};
+    QTest::newRow("height below zero") << QStringList{"br_y=-5"} << "" << defaults;
+    QTest::newRow("width beyond the device") << QStringList{"br_x=1e308"} << "" << defaults;
+    QTest::newRow("both") << QStringList{"br_x=1e308", "br_y=-5"} << "" << defaults;
+    QTest::newRow("height 0") << QStringList{"br_y=0"} << "" << defaults;
+    QTest::newRow("width 0.04") << QStringList{"br_x=0.04"} << "" << defaults;
+    QTest::newRow("height beyond the device") << QStringList{"br_y=355.7"} << "" << defaults;
+    QTest::newRow("top offset beyond the device") << QStringList{"tl_y=400"} << "" << defaults;
+    QTest::newRow("within reach") << QStringList{"br_x=0.1", "br_y=355.6"} << ""
+                                  << QStringList{"set tl-x 0", "set br-x 0.1", "set br-y 355.6", "set tl-y 0"};
+    // A typed 0 is refused: the field keeps the size it had.
+    QTest::newRow("height typed 0") << QStringList{"br_x=100", "br_y=150"} << "br_y=0"
+                                    << QStringList{"set tl-x 0", "set br-x 100", "set br-y 150", "set tl-y 0"};
+    QTest::newRow("width typed 0.0") << QStringList{"br_x=100", "br_y=150"} << "br_x=0.0"
+                                     << QStringList{"set tl-x 0", "set br-x 100", "set br-y 150", "set tl-y 0"};
+    QTest::newRow("width typed 50") << QStringList{"br_x=100", "br_y=150"} << "br_x=50"
+                                    << QStringList{"set tl-x 0", "set br-x 50", "set br-y 150", "set tl-y 0"};
+    // No Enter: the click on OK takes the focus, which ends the typing.
+    QTest::newRow("height typed 60, then OK") << QStringList{"br_x=100", "br_y=150"} << "br_y=60 OK"
+                                              << QStringList{"set tl-x 0", "set br-x 100", "set br-y 60", "set tl-y 0"};
+    QTest::newRow("height typed 0, then OK") << QStringList{"br_x=100", "br_y=150"} << "br_y=0 OK"
+                                             << QStringList{"set tl-x 0", "set br-x 100", "set br-y 150", "set tl-y 0"};
+}
+
+void TestSettingsFile::areaNeverEmpty()
+{
+    QFETCH(QStringList, stored);
+    QFETCH(QString, typed);
+    QFETCH(QStringList, sent);
+
+    const QString folder = newFolder();
+    PellionSettingUI *d = m_fx->bound(folder);
+    m_dialogs << d;
+    // The fake scanner keeps what it was sent: the next binding must find
+    // its own area again.
+    const auto restore = qScopeGuard([d] {
+        for (auto [option, value] : {std::pair{"tl-x", "0"}, {"tl-y", "0"}, {"br-x", "210"}, {"br-y", "297"}})
+            d->plx_SetParam(option, value);
+    });
+    {
+        QSettings file(m_fx->iniPath(folder), QSettings::IniFormat);
+        for (const QString &pair : QStringList{"scanrange_setting=0", "center_alignment=1"} + stored)
+            file.setValue(QStringLiteral("PS-286/") + pair.section(QLatin1Char('='), 0, 0),
+                          pair.section(QLatin1Char('='), 1));
+    }
+    d->loadConfig(QStringLiteral("PS-286"));
+
+    d->show();
+    QVERIFY(QTest::qWaitForWindowExposed(d));
+    auto *sure = w<QPushButton>(d, "sure");
+    if (!typed.isEmpty()) {
+        auto *field = w<QDoubleSpinBox>(d, typed.section(QLatin1Char('='), 0, 0).toLatin1().constData());
+        const QString text = typed.section(QLatin1Char('='), 1).section(QLatin1Char(' '), 0, 0);
+        w<QTabWidget>(d, "tabWidget")->setCurrentWidget(w<QWidget>(d, "tab_page_size"));
+        d->activateWindow();
+        field->setFocus();
+        QVERIFY(QTest::qWaitFor([field] { return field->hasFocus(); }));
+        field->selectAll();
+        QTest::keyClicks(field, text);
+        if (typed.endsWith(QLatin1String(" OK"))) {
+            QTest::mouseClick(sure, Qt::LeftButton);
+            QVERIFY(!field->hasFocus());
+        } else {
+            QTest::keyClick(field, Qt::Key_Return);
+        }
+    }
+    if (d->isVisible())
+        sure->click();
+    QVERIFY(!d->isVisible());
+
+    // What OK stored, loaded again, is what reaches the scanner.
+    d->loadConfig(QStringLiteral("PS-286"));
+    m_fx->newSets();
+    d->setAllParam();
+    QStringList area;
+    for (const QString &line : m_fx->newSets())
+        for (const char *option : {"set tl-x ", "set br-x ", "set br-y ", "set tl-y "})
+            if (line.startsWith(QLatin1String(option)))
+                area << line;
+    QCOMPARE(area, sent);
 }
 
 void TestSettingsFile::secondDevice()

@@ -63,10 +63,17 @@ private slots:
     void listAfterManagerCloses();
     void firstSelection();
     void unusableNames();
+    void storedRowNamesItsTemplate_data();
+    void storedRowNamesItsTemplate();
+    void renameKeepsStoredRow_data();
+    void renameKeepsStoredRow();
     void presetRowsPerDevice();
 
 private:
     PellionSettingUI *bound(QString *folder = nullptr);
+    // A folder whose file holds the device's group (brightness 1), templates
+    // A (11) and B (22), and the given list and stored row.
+    QString folderWith(const QString &list, const QString &index);
     // Adds a template through the manager's button, answering the name dialog.
     void add(EditTemplate *m, const QString &name);
 
@@ -96,6 +103,20 @@ PellionSettingUI *TestTemplates::bound(QString *folder)
     PellionSettingUI *d = m_fx->bound(f);
     m_dialogs << d;
     return d;
+}
+
+QString TestTemplates::folderWith(const QString &list, const QString &index)
+{
+    const QString folder = m_dir.path() + QStringLiteral("/f%1").arg(++m_folders);
+    QDir().mkpath(folder);
+    QSettings s(m_fx->iniPath(folder), QSettings::IniFormat);
+    s.setValue("PS-286config_version/config_version", "102");
+    s.setValue("PS-286/brightness", "1");
+    s.setValue("A/brightness", "11");
+    s.setValue("B/brightness", "22");
+    s.setValue("UserTemplates/usertemplate", list);
+    s.setValue("UserTemplates/usertemplate_index", index);
+    return folder;
 }
 
 void TestTemplates::add(EditTemplate *m, const QString &name)
@@ -445,7 +466,7 @@ void TestTemplates::firstSelection()
         // groups, which OK would otherwise overwrite with a template.
         s.setValue("UserTemplates/usertemplate",
                    QStringLiteral("自订;;/;a\\b;PS-286default;PS-286;PS-286config_version;UserTemplates;模板一"));
-        s.setValue("UserTemplates/usertemplate_index", "1");
+        s.setValue("UserTemplates/usertemplate_index", "8");
     }
     PellionSettingUI *d = m_fx->bound(folder);
     m_dialogs << d;
@@ -511,6 +532,104 @@ void TestTemplates::unusableNames()
     left.removeOne(QStringLiteral("A"));
     QCOMPARE(s.childGroups(), left);
     QCOMPARE(s.value("PS-286/brightness").isValid(), true);
+}
+
+void TestTemplates::storedRowNamesItsTemplate_data()
+{
+    QTest::addColumn<QString>("list");
+    QTest::addColumn<QString>("index");
+    QTest::addColumn<int>("row");       // current after binding
+    QTest::addColumn<QString>("group"); // what that row loads, and OK stores into
+
+    const QString own = QStringLiteral("自订");
+    QTest::newRow("plain list") << own + ";A;B" << "2" << 2 << "B";
+    QTest::newRow("a slash before") << own + ";/;A;B" << "2" << 1 << "A";
+    QTest::newRow("an empty name before") << own + ";;A;B" << "2" << 1 << "A";
+    QTest::newRow("a device group before") << own + ";PS-286default;A;B" << "3" << 2 << "B";
+    QTest::newRow("the row of the slash") << own + ";/;A;B" << "1" << 0 << "PS-286";
+    // Row 0 is the device's group whatever the first name says.
+    QTest::newRow("a slash first") << "/;A;B" << "1" << 1 << "A";
+    QTest::newRow("a slash first, row 0") << "/;A;B" << "0" << 0 << "PS-286";
+    QTest::newRow("a backslash first") << "a\\b;A;B" << "2" << 2 << "B";
+}
+
+void TestTemplates::storedRowNamesItsTemplate()
+{
+    QFETCH(QString, list);
+    QFETCH(QString, index);
+    QFETCH(int, row);
+    QFETCH(QString, group);
+
+    const QString folder = folderWith(list, index);
+    PellionSettingUI *d = m_fx->bound(folder);
+    m_dialogs << d;
+    QComboBox *templates = w<QComboBox>(d, "usertemplate");
+    const QStringList rows = {QStringLiteral("自订"), "A", "B"};
+    QCOMPARE(rowsOf(templates), rows);
+    QCOMPARE(rowsOf(w<QComboBox>(d->findChild<EditTemplate *>(), "usertemplate")), rows);
+    QCOMPARE(templates->currentIndex(), row);
+    QSettings s(m_fx->iniPath(folder), QSettings::IniFormat);
+    auto *brightness = w<QScrollBar>(d, "brightness_set");
+    QCOMPARE(brightness->value(), s.value(group + "/brightness").toInt());
+
+    // OK stores into that group only, and the stored row keeps naming it.
+    const QMap<QString, QString> before = {{"PS-286", "1"}, {"A", "11"}, {"B", "22"}};
+    d->show();
+    brightness->setValue(77);
+    w<QPushButton>(d, "sure")->click();
+    for (auto it = before.cbegin(); it != before.cend(); ++it)
+        QCOMPARE(s.value(it.key() + "/brightness").toString(), it.key() == group ? QStringLiteral("77") : it.value());
+    PellionSettingUI *again = m_fx->bound(folder);
+    m_dialogs << again;
+    QCOMPARE(w<QComboBox>(again, "usertemplate")->currentIndex(), row);
+    QCOMPARE(w<QScrollBar>(again, "brightness_set")->value(), 77);
+    // Cancel goes back to it as well.
+    again->show();
+    w<QComboBox>(again, "usertemplate")->setCurrentIndex(row == 0 ? 1 : 0);
+    w<QPushButton>(again, "cancel")->click();
+    QCOMPARE(w<QComboBox>(again, "usertemplate")->currentIndex(), row);
+    QCOMPARE(w<QScrollBar>(again, "brightness_set")->value(), 77);
+
+    // Every template can be reached, so resetting the list leaves none behind.
+    w<QPushButton>(again->findChild<EditTemplate *>(), "template_reset")->click();
+    QVERIFY(!s.childGroups().contains("A"));
+    QVERIFY(!s.childGroups().contains("B"));
+    QVERIFY(s.childGroups().contains("PS-286"));
+}
+
+void TestTemplates::renameKeepsStoredRow_data()
+{
+    QTest::addColumn<QString>("list");
+    QTest::addColumn<QString>("index");
+    QTest::addColumn<QString>("storedList"); // after A is renamed C
+    QTest::addColumn<QString>("storedIndex");
+
+    const QString own = QStringLiteral("自订");
+    QTest::newRow("plain list") << own + ";A;B" << "2" << own + ";C;B" << "2";
+    QTest::newRow("B after a slash") << own + ";/;A;B" << "3" << own + ";C;B" << "2";
+    QTest::newRow("the renamed one after empty names") << own + ";;;A;B" << "3" << own + ";C;B" << "1";
+    QTest::newRow("the row of the slash") << own + ";/;A;B" << "1" << own + ";C;B" << "0";
+    QTest::newRow("a slash first") << "/;A;B" << "2" << own + ";C;B" << "2";
+    QTest::newRow("past the list") << own + ";/;A;B" << "9" << own + ";C;B" << "9";
+}
+
+void TestTemplates::renameKeepsStoredRow()
+{
+    QFETCH(QString, list);
+    QFETCH(QString, index);
+
+    const QString folder = folderWith(list, index);
+    PellionSettingUI *d = m_fx->bound(folder);
+    m_dialogs << d;
+    auto *m = d->findChild<EditTemplate *>();
+    w<QComboBox>(m, "usertemplate")->setCurrentIndex(1);
+    ModalAnswerer answerer;
+    answerName(answerer, QStringLiteral("C"));
+    w<QPushButton>(m, "template_rename")->click();
+
+    QSettings s(m_fx->iniPath(folder), QSettings::IniFormat);
+    QTEST(s.value("UserTemplates/usertemplate").toString(), "storedList");
+    QTEST(s.value("UserTemplates/usertemplate_index").toString(), "storedIndex");
 }
 
 void TestTemplates::presetRowsPerDevice()

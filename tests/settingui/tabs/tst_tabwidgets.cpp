@@ -131,7 +131,18 @@ public:
         return shown;
     }
 
-    // Steps of a table row: "click:name", "row:combo=text", "type:name=text".
+    // Enter in a field without typing anything.
+    void enter(const char *name) const
+    {
+        auto *s = w<QAbstractSpinBox>(name);
+        showPageOf(s);
+        s->setFocus();
+        QTest::keyClick(s, Qt::Key_Return);
+        QCoreApplication::processEvents();
+    }
+
+    // Steps of a table row: "click:name", "row:combo=text", "type:name=text",
+    // "enter:name".
     void run(const QStringList &steps) const
     {
         for (const QString &step : steps) {
@@ -145,6 +156,8 @@ public:
                 choose(qPrintable(name), value);
             else if (verb == QLatin1String("type"))
                 type(qPrintable(name), value);
+            else if (verb == QLatin1String("enter"))
+                enter(qPrintable(name));
             else
                 qFatal("bad step %s", qPrintable(step));
         }
@@ -525,6 +538,18 @@ void TestTabWidgets::paperRules_data()
     QTest::newRow("typed height resets the row")
         << QStringList{paperRow(A4), "click:center_alignment", "type:tl_x=0", "type:br_y=200"} << 5.0 << 0.0
         << 210.0 << 200.0 << custom << true << true << 155.6;
+    // Only a size that changes makes the paper size the user's own.
+    QTest::newRow("Enter in the width") << QStringList{paperRow(A4), "enter:br_x"} << 5.0 << 0.0 << 210.0 << 297.0
+                                        << A4 << true << false << 58.6;
+    QTest::newRow("Enter in the height") << QStringList{paperRow(letter), "enter:br_y"} << 2.0 << 0.0 << 215.9
+                                         << 279.4 << letter << true << false << 76.2;
+    QTest::newRow("same width retyped") << QStringList{paperRow(A4), "type:br_x=210"} << 5.0 << 0.0 << 210.0
+                                        << 297.0 << A4 << true << false << 58.6;
+    QTest::newRow("same height retyped") << QStringList{paperRow(letter), "type:br_y=279.4"} << 2.0 << 0.0
+                                         << 215.9 << 279.4 << letter << true << false << 76.2;
+    QTest::newRow("same height retyped, not centred")
+        << QStringList{paperRow(A5), "click:center_alignment", "type:br_y=210.0"} << 36.0 << 0.0 << 148.0 << 210.0
+        << A5 << true << true << 145.6;
     QTest::newRow("top offset limited") << QStringList{paperRow(A4), "type:tl_y=100"} << 5.0 << 58.6 << 210.0
                                         << 297.0 << A4 << true << false << 0.0;
 }
