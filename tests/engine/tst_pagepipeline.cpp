@@ -56,6 +56,8 @@ struct Frame
     QByteArray mode = "Gray";
     int dpi = 75;
     double heightMm = 297;
+    // The job's tone, for the writer.
+    float gamma = 1.0f;
 };
 
 void configure(SANE_Handle h, const Frame &f)
@@ -89,7 +91,7 @@ public:
         configure(device, frame);
         m_file_path = outDir();
         QDir().mkpath(outDir());
-        writer.SetImageConfig(false, 1.0f, filetype, outDir(), 3, frame.dpi, 0, false, 0, 0, 0);
+        writer.SetImageConfig(false, frame.gamma, filetype, outDir(), 3, frame.dpi, 0, false, 0, 0, 0);
         writer.SetFilenameFormat(QStringLiteral("IMAGE"), QStringLiteral("yyyyMMdd"), false, false, 4, false);
         writer.setEncoderCount(encoders);
         writer.setEncoderHook(std::move(hook));
@@ -436,12 +438,17 @@ void TestPagePipeline::oneEncoderWritesWhileReading_data()
     QTest::addColumn<QByteArray>("mode");
     QTest::addColumn<QString>("frame");
     QTest::addColumn<int>("delivered"); // bytes of each page; -1: all
-    QTest::newRow("colour") << QByteArray("Color") << QString() << -1;
-    QTest::newRow("grey") << QByteArray("Gray") << QString() << -1;
+    QTest::addColumn<float>("gamma");
+    QTest::newRow("colour") << QByteArray("Color") << QString() << -1 << 1.0f;
+    QTest::newRow("grey") << QByteArray("Gray") << QString() << -1 << 1.0f;
     // Rows that straddle reads, padding after each row, a page that ends
     // after 526 of its 877 rows, within a row.
     QTest::newRow("colour, short reads, padded rows, short page")
-        << QByteArray("Color") << QStringLiteral("frame chunk=1000 bpl=1900 deliver=1000000\n") << 1000000;
+        << QByteArray("Color") << QStringLiteral("frame chunk=1000 bpl=1900 deliver=1000000\n") << 1000000 << 1.0f;
+    // At gamma 1.0 the table keeps white white; here the white rows after
+    // the page's end are toned like every other row (255 becomes 216).
+    QTest::newRow("colour, short page, gamma 0.7")
+        << QByteArray("Color") << QStringLiteral("frame deliver=1000000\n") << 1000000 << 0.7f;
 }
 
 // With a single encoder each page is written while it is read, never held
@@ -451,9 +458,11 @@ void TestPagePipeline::oneEncoderWritesWhileReading()
     QFETCH(QByteArray, mode);
     QFETCH(QString, frame);
     QFETCH(int, delivered);
+    QFETCH(float, gamma);
     const int pages = 3;
     Frame f;
     f.mode = mode;
+    f.gamma = gamma;
     Rig rig(QStringLiteral("feeder %1\n").arg(pages) + frame, f, PLX_IMAGE_FORMAT_JPG, 1);
     // The writer offers its streams once its thread runs.
     QVERIFY(QTest::qWaitFor([] { return PageHandOff::streaming(); }, 5000));
