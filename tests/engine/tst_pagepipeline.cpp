@@ -278,6 +278,7 @@ private slots:
     void memoryBoundAt600Dpi_data();
     void memoryBoundAt600Dpi();
     void catalogueHeldAtJobStart();
+    void catalogueStaysHeld_data();
     void catalogueStaysHeld();
 };
 
@@ -570,12 +571,31 @@ void TestPagePipeline::catalogueHeldAtJobStart()
         QCOMPARE(QFileInfo(rig.announced[k].file).fileName(), QStringLiteral("IMAGE-%1.jpg").arg(k + 1, 4, 10, QChar('0')));
 }
 
+void TestPagePipeline::catalogueStaysHeld_data()
+{
+    QTest::addColumn<int>("unlisted"); // pages that outlast the hold
+    QTest::newRow("the whole job") << 3;
+    QTest::newRow("the first page") << 1;
+}
+
 void TestPagePipeline::catalogueStaysHeld()
 {
-    Rig rig(QStringLiteral("feeder 3\n"), Frame(), PLX_IMAGE_FORMAT_JPG, 2);
+    QFETCH(int, unlisted);
+    const int pages = 3;
+    Rig rig(QStringLiteral("feeder %1\n").arg(pages), Frame(), PLX_IMAGE_FORMAT_JPG, 2);
     rig.writer.setCatalogueWait(300);
     PageCatalogue::ensureFolder();
     CatalogueHold hold(&rig.scanner);
+    // The other program lets go as the writer tells of the page it could
+    // not list, before the writer takes the next page.
+    int told = 0;
+    connect(
+        &rig.writer, &CSaveImageThread::sign_saveFailed, &rig,
+        [&](QString) {
+            if (++told == unlisted)
+                hold.release();
+        },
+        Qt::DirectConnection);
     QElapsedTimer clock;
     clock.start();
     QVERIFY(rig.runJob());
@@ -585,16 +605,24 @@ void TestPagePipeline::catalogueStaysHeld()
     QVERIFY(hold.taken());
     hold.release();
 
-    // The pages stay on disk under the numbers of their places in the job.
-    QVERIFY(rig.announced.isEmpty());
-    QVERIFY(rig.rows().isEmpty());
+    // Every page is on disk under the number of its place in the job,
+    // listed or not; the list numbers only the pages it holds.
     QStringList expected;
-    for (int k = 1; k <= 3; ++k)
+    for (int k = 1; k <= pages; ++k)
         expected << rig.outDir() + QStringLiteral("/IMAGE-%1.jpg").arg(k, 4, 10, QChar('0'));
     QCOMPARE(rig.filesOnDisk(), expected);
-    QCOMPARE(rig.failures.size(), 3);
-    for (int k = 0; k < 3; ++k)
+    QCOMPARE(rig.failures.size(), unlisted);
+    for (int k = 0; k < unlisted; ++k)
         QCOMPARE(rig.failures[k], QStringLiteral("扫描件已保存，但未能加入图片列表：") + expected[k]);
+    const QList<CatalogueRow> rows = rig.rows();
+    QCOMPARE(rows.size(), pages - unlisted);
+    QCOMPARE(rig.announced.size(), pages - unlisted);
+    for (int k = 0; k < rows.size(); ++k) {
+        QCOMPARE(rows[k].id, k + 1);
+        QCOMPARE(rows[k].filename, expected[unlisted + k]);
+        QCOMPARE(rig.announced[k].id, k + 1);
+        QCOMPARE(rig.announced[k].file, expected[unlisted + k]);
+    }
 }
 
 QTEST_MAIN(TestPagePipeline)
