@@ -424,7 +424,8 @@ void CSaveImageThread::commit(Page &page)
     appendUserLog(QStringLiteral("扫描件：") + filename + QStringLiteral("      状态：已保存"));
     if (!listed) {
         // The page is on disk; only the list does not know it.
-        ++m_unlistedInJob;
+        if (page.handOff)
+            ++m_unlistedInJob;
         emit sign_saveFailed(QStringLiteral("扫描件已保存，但未能加入图片列表：%1").arg(filename));
         return;
     }
