@@ -56,6 +56,8 @@ struct Frame
     QByteArray mode = "Gray";
     int dpi = 75;
     double heightMm = 297;
+    // The job's tone, for the writer.
+    float gamma = 1.0f;
 };
 
 void configure(SANE_Handle h, const Frame &f)
@@ -89,7 +91,7 @@ public:
         configure(device, frame);
         m_file_path = outDir();
         QDir().mkpath(outDir());
-        writer.SetImageConfig(false, 1.0f, filetype, outDir(), 3, frame.dpi, 0, false, 0, 0, 0);
+        writer.SetImageConfig(false, frame.gamma, filetype, outDir(), 3, frame.dpi, 0, false, 0, 0, 0);
         writer.SetFilenameFormat(QStringLiteral("IMAGE"), QStringLiteral("yyyyMMdd"), false, false, 4, false);
         writer.setEncoderCount(encoders);
         writer.setEncoderHook(std::move(hook));
@@ -276,6 +278,7 @@ private slots:
     void memoryBoundAt600Dpi_data();
     void memoryBoundAt600Dpi();
     void catalogueHeldAtJobStart();
+    void catalogueStaysHeld_data();
     void catalogueStaysHeld();
 };
 
@@ -436,12 +439,17 @@ void TestPagePipeline::oneEncoderWritesWhileReading_data()
     QTest::addColumn<QByteArray>("mode");
     QTest::addColumn<QString>("frame");
     QTest::addColumn<int>("delivered"); // bytes of each page; -1: all
-    QTest::newRow("colour") << QByteArray("Color") << QString() << -1;
-    QTest::newRow("grey") << QByteArray("Gray") << QString() << -1;
+    QTest::addColumn<float>("gamma");
+    QTest::newRow("colour") << QByteArray("Color") << QString() << -1 << 1.0f;
+    QTest::newRow("grey") << QByteArray("Gray") << QString() << -1 << 1.0f;
     // Rows that straddle reads, padding after each row, a page that ends
     // after 526 of its 877 rows, within a row.
     QTest::newRow("colour, short reads, padded rows, short page")
-        << QByteArray("Color") << QStringLiteral("frame chunk=1000 bpl=1900 deliver=1000000\n") << 1000000;
+        << QByteArray("Color") << QStringLiteral("frame chunk=1000 bpl=1900 deliver=1000000\n") << 1000000 << 1.0f;
+    // At gamma 1.0 the table keeps white white; here the white rows after
+    // the page's end are toned like every other row (255 becomes 216).
+    QTest::newRow("colour, short page, gamma 0.7")
+        << QByteArray("Color") << QStringLiteral("frame deliver=1000000\n") << 1000000 << 0.7f;
 }
 
 // With a single encoder each page is written while it is read, never held
@@ -451,9 +459,11 @@ void TestPagePipeline::oneEncoderWritesWhileReading()
     QFETCH(QByteArray, mode);
     QFETCH(QString, frame);
     QFETCH(int, delivered);
+    QFETCH(float, gamma);
     const int pages = 3;
     Frame f;
     f.mode = mode;
+    f.gamma = gamma;
     Rig rig(QStringLiteral("feeder %1\n").arg(pages) + frame, f, PLX_IMAGE_FORMAT_JPG, 1);
     // The writer offers its streams once its thread runs.
     QVERIFY(QTest::qWaitFor([] { return PageHandOff::streaming(); }, 5000));
@@ -561,12 +571,31 @@ void TestPagePipeline::catalogueHeldAtJobStart()
         QCOMPARE(QFileInfo(rig.announced[k].file).fileName(), QStringLiteral("IMAGE-%1.jpg").arg(k + 1, 4, 10, QChar('0')));
 }
 
+void TestPagePipeline::catalogueStaysHeld_data()
+{
+    QTest::addColumn<int>("unlisted"); // pages that outlast the hold
+    QTest::newRow("the whole job") << 3;
+    QTest::newRow("the first page") << 1;
+}
+
 void TestPagePipeline::catalogueStaysHeld()
 {
-    Rig rig(QStringLiteral("feeder 3\n"), Frame(), PLX_IMAGE_FORMAT_JPG, 2);
+    QFETCH(int, unlisted);
+    const int pages = 3;
+    Rig rig(QStringLiteral("feeder %1\n").arg(pages), Frame(), PLX_IMAGE_FORMAT_JPG, 2);
     rig.writer.setCatalogueWait(300);
     PageCatalogue::ensureFolder();
     CatalogueHold hold(&rig.scanner);
+    // The other program lets go as the writer tells of the page it could
+    // not list, before the writer takes the next page.
+    int told = 0;
+    connect(
+        &rig.writer, &CSaveImageThread::sign_saveFailed, &rig,
+        [&](QString) {
+            if (++told == unlisted)
+                hold.release();
+        },
+        Qt::DirectConnection);
     QElapsedTimer clock;
     clock.start();
     QVERIFY(rig.runJob());
@@ -576,16 +605,24 @@ void TestPagePipeline::catalogueStaysHeld()
     QVERIFY(hold.taken());
     hold.release();
 
-    // The pages stay on disk under the numbers of their places in the job.
-    QVERIFY(rig.announced.isEmpty());
-    QVERIFY(rig.rows().isEmpty());
+    // Every page is on disk under the number of its place in the job,
+    // listed or not; the list numbers only the pages it holds.
     QStringList expected;
-    for (int k = 1; k <= 3; ++k)
+    for (int k = 1; k <= pages; ++k)
         expected << rig.outDir() + QStringLiteral("/IMAGE-%1.jpg").arg(k, 4, 10, QChar('0'));
     QCOMPARE(rig.filesOnDisk(), expected);
-    QCOMPARE(rig.failures.size(), 3);
-    for (int k = 0; k < 3; ++k)
+    QCOMPARE(rig.failures.size(), unlisted);
+    for (int k = 0; k < unlisted; ++k)
         QCOMPARE(rig.failures[k], QStringLiteral("扫描件已保存，但未能加入图片列表：") + expected[k]);
+    const QList<CatalogueRow> rows = rig.rows();
+    QCOMPARE(rows.size(), pages - unlisted);
+    QCOMPARE(rig.announced.size(), pages - unlisted);
+    for (int k = 0; k < rows.size(); ++k) {
+        QCOMPARE(rows[k].id, k + 1);
+        QCOMPARE(rows[k].filename, expected[unlisted + k]);
+        QCOMPARE(rig.announced[k].id, k + 1);
+        QCOMPARE(rig.announced[k].file, expected[unlisted + k]);
+    }
 }
 
 QTEST_MAIN(TestPagePipeline)

@@ -29,6 +29,8 @@ private slots:
     void names();
     void waysOut_data();
     void waysOut();
+    void enterConfirms_data();
+    void enterConfirms();
 };
 
 void TestAddTemplate::names_data()
@@ -112,6 +114,63 @@ void TestAddTemplate::waysOut()
     dialog.setLineEdit(QStringLiteral("old name"));
     QCOMPARE(dialog.exec(), int(QDialog::Rejected));
     QCOMPARE(dialog.getTemplateName(), QString());
+}
+
+void TestAddTemplate::enterConfirms_data()
+{
+    QTest::addColumn<QString>("start"); // what the caller put in the field
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("refusal"); // empty: accepted
+    QTest::newRow("new template") << "" << "scan 2" << "";
+    // Giving a new name: the old one goes as the new one is typed.
+    QTest::newRow("new name") << "old" << "new 2" << "";
+    QTest::newRow("old name kept") << "old" << "" << "";
+    QTest::newRow("checked all the same") << "" << "a/b" << "文件名字不能含有\"/\"";
+}
+
+// A user types the name and presses Enter, twice with the same dialog: the
+// typing lands in the field and Enter is "确定", with its check.
+void TestAddTemplate::enterConfirms()
+{
+    QFETCH(QString, start);
+    QFETCH(QString, typed);
+    QFETCH(QString, refusal);
+
+    AddTemplate dialog(nullptr);
+    for (int use = 0; use < 2; ++use) {
+        ModalAnswerer answerer;
+        QWidget *focused = nullptr;
+        bool defaultIsConfirm = false;
+        answerer.act([&](QWidget *w) {
+            focused = QApplication::focusWidget();
+            defaultIsConfirm = button(w, "pushButton")->isDefault() && !button(w, "pushButton_2")->isDefault();
+            if (!focused)
+                return;
+            QTest::keyClicks(focused, typed);
+            // Queued: a refusal box must not open inside the answerer's turn.
+            QTimer::singleShot(0, focused, [focused] { QTest::keyClick(focused, Qt::Key_Return); });
+        });
+        if (!refusal.isEmpty()) {
+            answerer.press(); // the refusal box
+            answerer.act([](QWidget *w) { button(w, "pushButton_2")->click(); });
+        }
+        dialog.setLineEdit(start);
+        const int result = dialog.exec();
+
+        QCOMPARE(focused, static_cast<QWidget *>(field(&dialog)));
+        QVERIFY(defaultIsConfirm);
+        if (refusal.isEmpty()) {
+            QCOMPARE(result, int(QDialog::Accepted));
+            QCOMPARE(dialog.getTemplateName(), typed.isEmpty() ? start : typed);
+            QCOMPARE(answerer.seen().size(), 1);
+        } else {
+            QCOMPARE(answerer.seen().size(), 3);
+            QCOMPARE(answerer.seen().at(1).text, refusal);
+            QCOMPARE(dialog.getTemplateName(), QString());
+        }
+        // The next use starts in the field again, after "取消" had the focus.
+        button(&dialog, "pushButton_2")->setFocus();
+    }
 }
 
 QTEST_MAIN(TestAddTemplate)

@@ -592,6 +592,12 @@ void TestPageList::fitWindow_data()
     QTest::newRow("too tall") << QSize(100, 900) << QSize(400, 300) << QSize(33, 300);
     QTest::newRow("both, height rules") << QSize(1000, 1400) << QSize(500, 500) << QSize(357, 500);
     QTest::newRow("both, width rules") << QSize(2550, 1000) << QSize(500, 400) << QSize(500, 196);
+    // Nothing to fit into or nothing to fit: a side of at least 1, no crash.
+    QTest::newRow("empty window") << QSize(100, 50) << QSize(0, 0) << QSize(1, 1);
+    QTest::newRow("window without width") << QSize(100, 50) << QSize(0, 30) << QSize(1, 1);
+    QTest::newRow("page without width") << QSize(0, 900) << QSize(0, 300) << QSize(1, 300);
+    QTest::newRow("page without height") << QSize(800, 0) << QSize(400, -5) << QSize(400, 1);
+    QTest::newRow("empty page") << QSize(0, 0) << QSize(400, 300) << QSize(1, 1);
 }
 
 void TestPageList::fitWindow()

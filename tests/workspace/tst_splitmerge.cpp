@@ -40,7 +40,8 @@ private slots:
     void failureChangesNothing();
     void busyCatalogueWaitsUnderNote_data();
     void busyCatalogueWaitsUnderNote();
-    void mergeNotPutBackIsTold();
+    void mergeStagedUntilListed_data();
+    void mergeStagedUntilListed();
 
 private:
     struct PageSpec
@@ -521,40 +522,65 @@ void TestSplitMerge::busyCatalogueWaitsUnderNote()
     QVERIFY(!in->m_waitingDialog->isVisible());
 }
 
-// The catalogue refuses the merge and the first page cannot be put back
-// either: the user learns that it holds the merged picture, and nothing else
-// changed. The first page is a finer JPEG than the merge writes, so a file
-// size limit between the two lets the merge through and stops the put back.
-void TestSplitMerge::mergeNotPutBackIsTold()
+void TestSplitMerge::mergeStagedUntilListed_data()
 {
-    const QStringList pages = scanPages({{24, QSize(100, 100), "jpg"}, {24, QSize(100, 4), "jpg"}});
-    FIBITMAP *noise = FreeImage_Allocate(100, 100, 24);
-    QRandomGenerator random(7);
-    for (unsigned r = 0; r < 100; ++r)
-        random.fillRange(reinterpret_cast<quint32 *>(FreeImage_GetScanLine(noise, r)), 75);
-    QVERIFY(FreeImage_Save(FIF_JPEG, noise, QFile::encodeName(pages.at(0)).constData(), JPEG_QUALITYSUPERB));
-    FreeImage_Unload(noise);
-    const QByteArray original = fixtures::bytes(pages.at(0));
+    QTest::addColumn<bool>("stagedLost");
+    QTest::newRow("put in place") << false;
+    // The staged picture is gone once the catalogue lets go: the rows that
+    // were rewritten go back, and the pages stay as they were.
+    QTest::newRow("staged picture lost") << true;
+}
+
+// While another program holds the catalogue, the merge waits with its
+// picture beside the first page: a kill then leaves the pages as they were.
+void TestSplitMerge::mergeStagedUntilListed()
+{
+    QFETCH(bool, stagedLost);
+    PageCatalogue::setDefaultBusyTimeout(5000);
+    const QStringList pages = scanPages(QList<PageSpec>(3, PageSpec{24, QSize(12, 8)}));
     m_ui->listWidget->setCurrentItem(item(0), QItemSelectionModel::ClearAndSelect);
-    item(1)->setSelected(true);
+    item(2)->setSelected(true);
+    const auto before = folderContents();
     const QStringList rows = catalogueRows();
 
+    CatalogueLock lock;
+    QVERIFY(lock.held());
+    QMap<QString, QByteArray> waiting;
+    QStringList staged;
+    QTimer poll;
+    connect(&poll, &QTimer::timeout, [&] {
+        const QStringList hidden = QDir(outFolder()).entryList({".*"}, QDir::Files | QDir::Hidden);
+        if (!lock.held() || !in->m_waitingDialog->isVisible() || hidden.isEmpty())
+            return;
+        waiting = folderContents();
+        staged = hidden;
+        if (stagedLost)
+            QFile::remove(outFolder() + "/" + hidden.at(0));
+        lock.release();
+    });
+    poll.start(20);
     ModalAnswerer answerer;
     answerer.press("OK");
-    QVERIFY(QFile::setPermissions(PageCatalogue::filePath(), QFile::ReadOwner));
-    {
-        FileSizeLimit smallerThanThePage{rlim_t(original.size() - 1)};
-        PermissionsBind permissions;
-        in->on_action_merge_tb_triggered();
-    }
-    QFile::setPermissions(PageCatalogue::filePath(), QFile::ReadOwner | QFile::WriteOwner);
-    QCOMPARE(answerer.seen().size(), 1);
-    QCOMPARE(answerer.seen().at(0).title, QString("错误"));
-    QCOMPARE(answerer.seen().at(0).text, QString("合并未完成，第一张图片已被改写"));
+    in->on_action_merge_tb_triggered();
+    poll.stop();
 
-    QCOMPARE(facts(pages.at(0)).height, 104);
-    QCOMPARE(QDir(outFolder()).entryList(QDir::Files | QDir::Hidden), QStringList({"page-1.jpg", "page-2.jpg"}));
-    QCOMPARE(catalogueRows(), rows);
+    QVERIFY2(!lock.held(), "the merge never waited with its picture staged");
+    QCOMPARE(staged.size(), 1);
+    waiting.remove(staged.at(0));
+    QVERIFY(waiting == before);
+    if (stagedLost) {
+        QCOMPARE(answerer.seen().size(), 1);
+        QCOMPARE(answerer.seen().at(0).title, QString("错误"));
+        QCOMPARE(answerer.seen().at(0).text, QString("合并失败，图片未能写入"));
+        QVERIFY(folderContents() == before);
+        QCOMPARE(catalogueRows(), rows);
+        QCOMPARE(labels().size(), 3);
+        return;
+    }
+    QCOMPARE(answerer.seen().size(), 0);
+    QCOMPARE(facts(pages.at(0)).height, 16);
+    QCOMPARE(QDir(outFolder()).entryList(QDir::Files | QDir::Hidden), QStringList({"page-1.bmp", "page-2.bmp"}));
+    QCOMPARE(catalogueRows(), QStringList({"1 page-1.bmp", "2 page-2.bmp"}));
     QCOMPARE(labels(), QStringList({"00001", "00002"}));
 }
 

@@ -389,13 +389,20 @@ void CSaveImageThread::commit(Page &page)
     std::unique_ptr<PageCatalogue> onePage;
     if (!page.handOff)
         onePage = std::move(m_catalogue);
+    // The first page of a job: the numbers go on from the catalogue's last
+    // id when the job started.
+    if (page.handOff == 1) {
+        m_lastCommittedId = index_pdf_ofd;
+        m_unlistedInJob = 0;
+    }
     int lastId = 0;
     const bool known = onePage ? onePage->lastId(&lastId) : m_catalogue && m_catalogue->lastId(&lastId);
-    // Without the catalogue a job page takes its place in the job, so that
-    // pages that cannot be listed do not all take one number.
     if (!known)
-        lastId = page.handOff ? index_pdf_ofd + page.handOff - 1 : m_lastCommittedId;
-    const QString filename = chooseFileName(page.folder, page.ext, lastId + 1);
+        lastId = m_lastCommittedId;
+    // A page of the job that is on disk but not listed keeps its number:
+    // the names stay in step with the job's pages.
+    const int unlisted = page.handOff ? m_unlistedInJob : 0;
+    const QString filename = chooseFileName(page.folder, page.ext, lastId + unlisted + 1);
 
     if (!page.written
         || ::rename(QFile::encodeName(page.tempFile).constData(), QFile::encodeName(filename).constData()) != 0) {
@@ -417,6 +424,8 @@ void CSaveImageThread::commit(Page &page)
     appendUserLog(QStringLiteral("扫描件：") + filename + QStringLiteral("      状态：已保存"));
     if (!listed) {
         // The page is on disk; only the list does not know it.
+        if (page.handOff)
+            ++m_unlistedInJob;
         emit sign_saveFailed(QStringLiteral("扫描件已保存，但未能加入图片列表：%1").arg(filename));
         return;
     }

@@ -191,6 +191,8 @@ private:
     // The committer's own connection for the length of a job.
     std::unique_ptr<PageCatalogue> m_catalogue;
     int m_lastCommittedId = 0;
+    // Pages of the running job that went to disk without their row.
+    int m_unlistedInJob = 0;
 };
 
 #endif

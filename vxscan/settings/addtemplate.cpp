@@ -24,6 +24,9 @@ AddTemplate::AddTemplate(QWidget *parent)
 {
     ui->setupUi(this);
     setFixedSize(width(), height());
+    // Enter in the field confirms the name, checked; "取消" would come
+    // first in the focus order and take the default otherwise.
+    ui->pushButton->setDefault(true);
 }
 
 AddTemplate::~AddTemplate()
@@ -44,6 +47,15 @@ void AddTemplate::clearLineEdit()
 void AddTemplate::setLineEdit(QString str)
 {
     ui->lineEdit->setText(str);
+}
+
+void AddTemplate::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    // Every use starts with typing, whatever had the focus last time; a new
+    // name replaces the old one as it is typed.
+    ui->lineEdit->setFocus(Qt::OtherFocusReason);
+    ui->lineEdit->selectAll();
 }
 
 void AddTemplate::reject()

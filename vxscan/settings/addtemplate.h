@@ -26,6 +26,9 @@ public slots:
     // Escape and the title-bar close end here as well as "取消".
     void reject() override;
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private slots:
     void on_pushButton_clicked();
     void on_pushButton_2_clicked();

@@ -553,7 +553,7 @@ SplitOutcome splitPage(const QString &page, int pos, int option, const QString &
     return SplitDone;
 }
 
-MergeOutcome mergePages(const QString &filename1, const QString &filename2, int option)
+MergeOutcome mergePages(const QString &filename1, const QString &filename2, int option, StagedWrite *staged)
 {
     if (option != 1 && option != 2)
         return MergeBadOption;
@@ -594,8 +594,7 @@ MergeOutcome mergePages(const QString &filename1, const QString &filename2, int 
     bool written = false;
     if (read) {
         const FREE_IMAGE_FORMAT fif = FreeImage_GetFIFFromFilename(nativeName(filename1).constData());
-        StagedWrite write(filename1);
-        written = fif != FIF_UNKNOWN && write.save(merged, fif, 0) && write.commit();
+        written = fif != FIF_UNKNOWN && staged->save(merged, fif, 0);
     }
     FreeImage_Unload(merged);
     return !read ? MergeUnreadable : written ? MergeDone : MergeWriteFailed;

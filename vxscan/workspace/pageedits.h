@@ -107,8 +107,9 @@ SplitOutcome splitPage(const QString &page, int pos, int option, const QString &
 
 enum MergeOutcome { MergeDone, MergeUnreadable, MergeWriteFailed, MergeBadOption };
 // Joins two pages side by side (option 1) or stacked (option 2), centred on
-// white, 24-bit, over filename1. Unless done, both pages are untouched.
-MergeOutcome mergePages(const QString &filename1, const QString &filename2, int option);
+// white, 24-bit, in filename1's format. The result is staged (a StagedWrite
+// for filename1) but not committed, so both pages are still untouched.
+MergeOutcome mergePages(const QString &filename1, const QString &filename2, int option, StagedWrite *staged);
 
 } // namespace PageEdits
 

@@ -53,6 +53,11 @@ QIcon thumbnail(const QString &file, int height)
 
 void fitwindow(int *width, int *height, int windowWidth, int windowHeight)
 {
+    // No side below 1: an empty window or page would divide by zero.
+    windowWidth = qMax(1, windowWidth);
+    windowHeight = qMax(1, windowHeight);
+    *width = qMax(1, *width);
+    *height = qMax(1, *height);
     if (*width <= windowWidth && *height <= windowHeight)
         return;
     // The side that overshoots more sets the scale.

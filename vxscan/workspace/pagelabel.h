@@ -32,7 +32,8 @@ QIcon thumbnail(const QString &file, int height = 100);
 } // namespace PageLabel
 
 // Fits width x height into a window of windowWidth x windowHeight keeping the
-// aspect ratio (truncated, at least 1); a size that fits stays as it is.
+// aspect ratio (truncated, at least 1); a size that fits stays as it is. A
+// side below 1, of the window or the size, counts as 1.
 void fitwindow(int *width, int *height, int windowWidth, int windowHeight);
 // The last "/"-separated component of a path.
 QString Getfilename(const QString &path);

@@ -19,6 +19,7 @@ class TessaroMainwindow;
 }
 namespace PageEdits {
 struct EditResult;
+class StagedWrite;
 }
 struct CatalogueRow;
 class QAction;
@@ -76,7 +77,10 @@ public:
 
     // Split and merge work on page files and the catalogue; no undo.
     int SplitImage(const QString &filename, int pos, int option);
-    int MergeImage(const QString &filename1, const QString &filename2, int option);
+    // With staged the merged picture only goes there, beside filename1,
+    // for the caller to put in place; without, it replaces filename1 at once.
+    int MergeImage(const QString &filename1, const QString &filename2, int option,
+                   PageEdits::StagedWrite *staged = nullptr);
 
 protected:
     void resizeEvent(QResizeEvent *event) override;

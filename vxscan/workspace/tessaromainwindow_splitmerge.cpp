@@ -9,21 +9,17 @@
 
 #include <QFile>
 #include <QMessageBox>
-#include <QSaveFile>
 
+#include <functional>
 #include <utility>
 
 namespace {
 
-// Inserts the new page's row right after the page's row (ids below insert
-// stay, the rest move up by one) in one transaction: all or nothing.
-// 0 on success, 1 on failure.
-int splitInsert(PageCatalogue &catalogue, int insert, const QString &save_path, const QString &filename,
-                const QString &ftype, int resolution)
+// Puts the new page's row right after the page's row (ids below insert
+// stay, the rest move up by one).
+void splitInsert(QList<CatalogueRow> &rows, int insert, const QString &save_path, const QString &filename,
+                 const QString &ftype, int resolution)
 {
-    QList<CatalogueRow> rows;
-    if (!catalogue.allRows(&rows))
-        return 1;
     CatalogueRow added;
     added.path = save_path;
     added.filename = filename;
@@ -33,7 +29,34 @@ int splitInsert(PageCatalogue &catalogue, int insert, const QString &save_path, 
     while (at < rows.size() && rows.at(at).id < insert)
         ++at;
     rows.insert(at, added);
-    return catalogue.rebuild(rows) ? 0 : 1;
+}
+
+enum CatalogueStep { StepDone, StepFailed, StepBusy, StepWriteFailed };
+
+// The catalogue changes first, in one transaction, and only then the staged
+// picture takes its page's place: a kill at any moment leaves the pages as
+// they were or changed whole. A picture that cannot be put in place puts the
+// rows back. rows, when given, receives the new rows. Runs off the GUI
+// thread.
+CatalogueStep changeRowsThenCommit(PageEdits::StagedWrite &staged,
+                                   const std::function<void(QList<CatalogueRow> &)> &change,
+                                   QList<CatalogueRow> *rows)
+{
+    PageCatalogue catalogue;
+    QList<CatalogueRow> old;
+    if (!catalogue.open() || !catalogue.allRows(&old))
+        return catalogue.busy() ? StepBusy : StepFailed;
+    QList<CatalogueRow> changed = old;
+    change(changed);
+    if (!catalogue.rebuild(changed))
+        return catalogue.busy() ? StepBusy : StepFailed;
+    if (!staged.commit()) {
+        catalogue.rebuild(old);
+        return StepWriteFailed;
+    }
+    if (rows)
+        *rows = changed;
+    return StepDone;
 }
 
 QIcon scaledIcon(const QImage &image, int height)
@@ -47,20 +70,6 @@ QIcon scaledIcon(const QImage &image, int height)
 void splitFailed(const QString &text)
 {
     QMessageBox::critical(nullptr, QStringLiteral("错误"), text);
-}
-
-// Writes bytes back over file through a temporary file beside it; the file
-// keeps its mode.
-bool putBack(const QString &file, const QByteArray &bytes)
-{
-    QSaveFile out(file);
-    if (!out.open(QIODevice::WriteOnly))
-        return false;
-    if (out.write(bytes) != bytes.size()) {
-        out.cancelWriting();
-        return false;
-    }
-    return out.commit();
 }
 
 // Another program holds the catalogue: nothing is wrong, try again later.
@@ -143,27 +152,23 @@ int TessaroMainwindow::SplitImage(const QString &filename, int pos, int option)
 
     // Both pieces are on disk; the catalogue changes only now, and the page
     // file is replaced only once the catalogue holds the new row.
-    enum { Done, CatalogueFailed, CatalogueBusy, WriteFailed } step = Done;
+    CatalogueStep step = StepFailed;
     runOffGui([&] {
-        PageCatalogue catalogue;
-        if (!catalogue.open()
-            || splitInsert(catalogue, row.id + 1, row.path, newFile, row.type, row.resolution) != 0) {
-            step = catalogue.busy() ? CatalogueBusy : CatalogueFailed;
-            return;
-        }
-        if (!kept.commit()) {
-            catalogue.rebuild(oldRows);
-            step = WriteFailed;
-        }
+        step = changeRowsThenCommit(
+            kept,
+            [&](QList<CatalogueRow> &rows) {
+                splitInsert(rows, row.id + 1, row.path, newFile, row.type, row.resolution);
+            },
+            nullptr);
     });
-    if (step != Done) {
+    if (step != StepDone) {
         kept.discard();
         QFile::remove(newFile);
-        if (step == CatalogueBusy)
+        if (step == StepBusy)
             catalogueBusy(QStringLiteral("图片列表正被占用，不能拆分，请稍后重试"));
         else
-            splitFailed(step == WriteFailed ? QStringLiteral("拆分失败，图片未能写入")
-                                            : QStringLiteral("拆分失败，图片列表未能更新"));
+            splitFailed(step == StepWriteFailed ? QStringLiteral("拆分失败，图片未能写入")
+                                                : QStringLiteral("拆分失败，图片列表未能更新"));
         return 0;
     }
 
@@ -202,34 +207,33 @@ void TessaroMainwindow::mergeSelected(int option)
     if (PageLabel::number(second) < PageLabel::number(first))
         std::swap(first, second);
 
-    // The first page's bytes are kept until the second page's row is gone:
-    // a merge happens whole or not at all.
+    // The merged picture waits beside the first page until the second
+    // page's row is gone.
     const QString target = first->toolTip();
-    QByteArray original;
-    bool kept = false;
-    runOffGui([&] {
-        QFile file(target);
-        kept = file.open(QIODevice::ReadOnly);
-        if (kept)
-            original = file.readAll();
-        kept = kept && file.error() == QFile::NoError;
-    });
-
-    // A page that was not written over keeps its partner.
-    if (MergeImage(target, second->toolTip(), option) != 1)
+    PageEdits::StagedWrite merged(target);
+    // A page that cannot be merged keeps its partner.
+    if (MergeImage(target, second->toolTip(), option, &merged) != 1)
         return;
 
+    const int removed = PageLabel::number(second);
+    CatalogueStep step = StepFailed;
     QList<CatalogueRow> rows;
-    bool busy = false;
-    if (!dropPageRows({second}, &rows, &busy)) {
-        bool restored = false;
-        runOffGui([&] { restored = kept && putBack(target, original); });
-        if (!restored)
-            QMessageBox::critical(nullptr, QStringLiteral("错误"), QStringLiteral("合并未完成，第一张图片已被改写"));
-        else if (busy)
+    runOffGui([&] {
+        step = changeRowsThenCommit(
+            merged,
+            [removed](QList<CatalogueRow> &all) {
+                all.removeIf([removed](const CatalogueRow &row) { return row.id == removed; });
+            },
+            &rows);
+    });
+    if (step != StepDone) {
+        merged.discard();
+        if (step == StepBusy)
             catalogueBusy(QStringLiteral("图片列表正被占用，未能合并，请稍后重试"));
         else
-            QMessageBox::critical(nullptr, QStringLiteral("错误"), QStringLiteral("合并失败，图片列表未能更新"));
+            QMessageBox::critical(nullptr, QStringLiteral("错误"),
+                                  step == StepWriteFailed ? QStringLiteral("合并失败，图片未能写入")
+                                                          : QStringLiteral("合并失败，图片列表未能更新"));
         return;
     }
     first->setIcon(PageLabel::thumbnail(target, 100));
@@ -237,10 +241,16 @@ void TessaroMainwindow::mergeSelected(int option)
     showRemainingPages({second}, rows, ui->listWidget->row(second));
 }
 
-int TessaroMainwindow::MergeImage(const QString &filename1, const QString &filename2, int option)
+int TessaroMainwindow::MergeImage(const QString &filename1, const QString &filename2, int option,
+                                  PageEdits::StagedWrite *staged)
 {
+    PageEdits::StagedWrite now(filename1);
     PageEdits::MergeOutcome outcome = PageEdits::MergeBadOption;
-    runOffGui([&] { outcome = PageEdits::mergePages(filename1, filename2, option); });
+    runOffGui([&] {
+        outcome = PageEdits::mergePages(filename1, filename2, option, staged ? staged : &now);
+        if (outcome == PageEdits::MergeDone && !staged && !now.commit())
+            outcome = PageEdits::MergeWriteFailed;
+    });
     if (outcome == PageEdits::MergeUnreadable)
         QMessageBox::critical(nullptr, QStringLiteral("错误"), QStringLiteral("合并失败，图片未能读取"));
     else if (outcome == PageEdits::MergeWriteFailed)
