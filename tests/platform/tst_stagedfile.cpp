@@ -1,8 +1,8 @@
-// The staged file: its content takes the target's name only on commit; the
-// wait for the disk is paid where an earlier file is replaced (also one that
-// took the name during the write) and for a new name unless the caller lets
-// it be written back lazily; no descriptor is left open whichever way it
-// ends.
+// The staged file: its content takes the target's name only on commit, and
+// only after the wait for the disk, which is paid where an earlier file is
+// replaced (also one that took the name during the write) and for a new name
+// unless the caller lets it be written back lazily; no descriptor is left
+// open whichever way it ends.
 #include "diskwaits.h"
 #include "stagedfile.h"
 #include "testpages.h"
@@ -78,8 +78,15 @@ void TestStagedFile::diskWait()
     if (takenMeanwhile)
         QVERIFY(writeFileBytes(target, "someone else's"));
     DiskWaits::reset();
+    // The wait comes before the rename: a crash in between must not leave
+    // the name to content that is not on the disk yet.
+    QByteArrayList seen;
+    DiskWaits::onWait([&] { seen << fileBytes(target); });
     QVERIFY(file.commit());
     QCOMPARE(DiskWaits::count(), fsyncs);
+    DiskWaits::reset();
+    const QByteArray before = takenMeanwhile ? "someone else's" : earlier ? "yesterday's report" : "";
+    QCOMPARE(seen, QByteArrayList(fsyncs, before));
     QCOMPARE(fileBytes(target), QByteArray("first page second page"));
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList({"out.pdf"}));
 }
