@@ -113,6 +113,8 @@ private slots:
     void uncreatableFileIsReported();
     void earlierFileSurvives_data();
     void earlierFileSurvives();
+    void longestNameAndMovedFolder_data();
+    void longestNameAndMovedFolder();
     void pdfGrowsAsPagesAreWritten();
     void cancelStopsThePdfPageBeingWritten();
     void remainTimeHeldAtLimit();
@@ -384,6 +386,48 @@ void TestExport::earlierFileSurvives()
         QCOMPARE(lines.filter("failed").size(), ending == "cancelled" ? 0 : 1);
         QCOMPARE(fileBytes(out), QByteArray("yesterday's report"));
     }
+}
+
+void TestExport::longestNameAndMovedFolder_data()
+{
+    QTest::addColumn<QString>("filter");
+    QTest::addColumn<bool>("moved");
+    for (const QString filter : {"pdf多页", "tiff多页"}) {
+        const QString type = QString(filter).remove("多页");
+        QTest::addRow("%s, longest name", qPrintable(type)) << filter << false;
+        QTest::addRow("%s, folder renamed", qPrintable(type)) << filter << true;
+    }
+}
+
+// A name of the 255 bytes the folder takes is written as any other; a
+// folder renamed during the export gets the finished file, and no hidden
+// one beside it.
+void TestExport::longestNameAndMovedFolder()
+{
+    QFETCH(QString, filter);
+    QFETCH(bool, moved);
+    writePages();
+    const QString suffix = "." + QString(filter).remove("多页");
+    QString name = "report";
+    if (!moved) {
+        // Characters of three bytes, then one-byte ones up to 255 in all.
+        name = QString(83, QChar(0x62a5));
+        name += QString(255 - 249 - suffix.size(), u'a');
+        QCOMPARE(QFile::encodeName(name + suffix).size(), 255);
+    }
+    QVERIFY(QDir().mkpath(m_dir->filePath("before")));
+    if (moved) {
+        m_recorder->onIndex = [this](int) {
+            if (QFileInfo::exists(m_dir->filePath("before")))
+                QVERIFY(QDir().rename(m_dir->filePath("before"), m_dir->filePath("after")));
+        };
+    }
+    const QStringList lines = runJob(filter, m_dir->filePath("before/" + name), {0, 1, 2});
+    m_recorder->onIndex = nullptr;
+    QCOMPARE(lines.filter("failed"), QStringList());
+    const QString folder = m_dir->filePath(moved ? "after" : "before");
+    QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList(name + suffix));
+    QVERIFY(fileBytes(folder + "/" + name + suffix).startsWith(filter == "pdf多页" ? "%PDF" : "II*"));
 }
 
 // Each page is in the file when its progress is told, not only at the end.
