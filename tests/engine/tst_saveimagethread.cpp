@@ -601,6 +601,9 @@ void TestSaveImageThread::killedJobLeavesNoHiddenPage()
         handOver(SANE_FRAME_GRAY, 8, 16, 4, 16, page);
         return;
     }
+    // This process's writer is not needed: without its threads the child
+    // starts from a process of one thread, as the thread sanitizer wants.
+    m_writer.reset();
     KilledChild child;
     QVERIFY(child.start(m_sandbox->root(), {"PARENT_HOME=" + m_sandbox->home(), "PAGE_FOLDER=" + outDir()}));
     const QStringList left = QDir(outDir()).entryList(QDir::Files | QDir::Hidden);
