@@ -123,7 +123,11 @@ int StagingRecord::create(int dirFd, const std::string &suffix, mode_t mode, std
     std::snprintf(link, sizeof link, "/proc/self/fd/%d", dirFd);
     char where[PATH_MAX];
     const ssize_t n = ::readlink(link, where, sizeof where - 1);
+    // A record has a path a line: a folder whose name holds a line break
+    // goes unrecorded.
     std::string folder = n > 0 && where[0] == '/' ? std::string(where, size_t(n)) : std::string();
+    if (folder.find('\n') != std::string::npos)
+        folder.clear();
     if (!folder.empty() && folder.back() != '/')
         folder += '/';
 
