@@ -2,9 +2,11 @@
 // same globals and semaphores as the acquisition thread, then checks the
 // file, the catalogue row, the log line and the signals.
 #include "csaveimagethread.h"
+#include "killedchild.h"
 #include "pagecatalogue.h"
 #include "sanesandbox.h"
 #include "scanstate.h"
+#include "stagingrecord.h"
 
 #include <FreeImage.h>
 #include <QDir>
@@ -101,6 +103,7 @@ private slots:
     void failedWriteLeavesNoTrace_data();
     void failedWriteLeavesNoTrace();
     void busyCatalogueKeepsThePage();
+    void killedJobLeavesNoHiddenPage();
     void stopWhileIdle();
     void step1200Jpeg();
     void step1200Bmp();
@@ -111,6 +114,9 @@ private:
                   int total = -1);
     void configure(int filetype, int dpi, int rotate = 0, bool prevention = false, int bg = 0, int sens = 0,
                    int setting = 0, float gamma = 1.0f);
+    // A new writer with the encoder hook, which the encoders read when they
+    // start.
+    void restartWithHook(std::function<bool(int)> hook);
     QString outDir() const { return m_sandbox->root() + QStringLiteral("/out"); }
     QList<CatalogueRow> rows();
 
@@ -166,6 +172,19 @@ bool TestSaveImageThread::handOver(SANE_Frame format, int depth, int width, int 
     const bool released = sem_timedwait(&mutex_scan, &until) == 0;
     data = nullptr;
     return released;
+}
+
+void TestSaveImageThread::restartWithHook(std::function<bool(int)> hook)
+{
+    m_writer.reset();
+    sem_init(&mutex_save, 0, 0);
+    m_writer.reset(new CSaveImageThread);
+    m_writer->setEncoderHook(std::move(hook));
+    m_pages.reset(new QSignalSpy(m_writer.get(), &CSaveImageThread::scanAPage));
+    m_progress.reset(new QSignalSpy(m_writer.get(), &CSaveImageThread::sign_scanProgress));
+    m_failures.reset(new QSignalSpy(m_writer.get(), &CSaveImageThread::sign_saveFailed));
+    m_writer->SetFilenameFormat(QStringLiteral("IMAGE"), QStringLiteral("yyyyMMdd"), false, false, 4, false);
+    m_writer->start();
 }
 
 void TestSaveImageThread::configure(int filetype, int dpi, int rotate, bool prevention, int bg, int sens,
@@ -488,18 +507,8 @@ void TestSaveImageThread::failedWriteLeavesNoTrace()
     QFETCH(QString, folder);
     QFETCH(int, depth);
     QFETCH(bool, writeFails);
-    if (writeFails) {
-        // The hook is read by the encoders when they start.
-        m_writer.reset();
-        sem_init(&mutex_save, 0, 0);
-        m_writer.reset(new CSaveImageThread);
-        m_writer->setEncoderHook([calls = std::make_shared<std::atomic<int>>(0)](int) { return ++*calls > 1; });
-        m_pages.reset(new QSignalSpy(m_writer.get(), &CSaveImageThread::scanAPage));
-        m_progress.reset(new QSignalSpy(m_writer.get(), &CSaveImageThread::sign_scanProgress));
-        m_failures.reset(new QSignalSpy(m_writer.get(), &CSaveImageThread::sign_saveFailed));
-        m_writer->SetFilenameFormat(QStringLiteral("IMAGE"), QStringLiteral("yyyyMMdd"), false, false, 4, false);
-        m_writer->start();
-    }
+    if (writeFails)
+        restartWithHook([calls = std::make_shared<std::atomic<int>>(0)](int) { return ++*calls > 1; });
     const QString dir = folder.isEmpty() ? outDir() : m_sandbox->root() + folder;
     m_writer->SetImageConfig(false, 1.0f, PLX_IMAGE_FORMAT_JPG, dir, 3, 300, 0, false, 0, 0, 0);
 
@@ -576,6 +585,33 @@ void TestSaveImageThread::busyCatalogueKeepsThePage()
     QCOMPARE(m_failures->at(0).at(0).toString(), QStringLiteral("扫描件已保存，但未能加入图片列表：") + kept);
     QVERIFY(Loaded(kept).dib);
     QVERIFY(m_sandbox->userLogLines().last().endsWith(kept + QStringLiteral("      状态：已保存")));
+}
+
+// Killed while a page waits in its hidden file beside the pages: the next
+// run removes that file.
+void TestSaveImageThread::killedJobLeavesNoHiddenPage()
+{
+    if (KilledChild::inChild()) {
+        // The parent's home, where it looks for the records.
+        qputenv("HOME", qgetenv("PARENT_HOME"));
+        restartWithHook([](int) -> bool { KilledChild::readyToBeKilled(); });
+        m_writer->SetImageConfig(false, 1.0f, PLX_IMAGE_FORMAT_JPG, qEnvironmentVariable("PAGE_FOLDER"), 3, 300, 0,
+                                 false, 0, 0, 0);
+        Page page = grayPage(16, 4, 128);
+        handOver(SANE_FRAME_GRAY, 8, 16, 4, 16, page);
+        return;
+    }
+    // This process's writer is not needed: without its threads the child
+    // starts from a process of one thread, as the thread sanitizer wants.
+    m_writer.reset();
+    KilledChild child;
+    QVERIFY(child.start(m_sandbox->root(), {"PARENT_HOME=" + m_sandbox->home(), "PAGE_FOLDER=" + outDir()}));
+    const QStringList left = QDir(outDir()).entryList(QDir::Files | QDir::Hidden);
+    QCOMPARE(left.size(), 1);
+    QVERIFY(left.first().startsWith(".vxscan-"));
+    child.kill();
+    QCOMPARE(StagingRecord::removeLeftovers(), 1);
+    QCOMPARE(QDir(outDir()).entryList(QDir::Files | QDir::Hidden), QStringList());
 }
 
 void TestSaveImageThread::stopWhileIdle()

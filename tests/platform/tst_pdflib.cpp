@@ -316,21 +316,32 @@ void TestPdflib::fullDiskKeepsEarlierFile()
 }
 
 // The page comes through a pipe, so that the cancel can come at a known
-// point while its bytes are copied: one byte short of the first piece.
+// point while its bytes are copied: one byte short of the first piece. What
+// follows the cancel is more than the copy may still take (the read under
+// way and a pipe full behind it), so the feed of the rest fails unless the
+// copy goes on to the end of the page.
 void TestPdflib::cancelStopsThePageBeingWritten()
 {
     QTemporaryDir dir;
-    const QStringList pages = writeNoisyJpegs(dir.path(), 1, 400, 400);
+    const QStringList pages = writeNoisyJpegs(dir.path(), 1, 800, 800);
     QCOMPARE(pages.size(), 1);
     const QByteArray bytes = fileBytes(pages.first());
     const int piece = 64 * 1024;
-    QVERIFY(bytes.size() > 2 * piece);
     const QString pipe = dir.filePath("pipe.jpg");
     QCOMPARE(mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    const int pipeSize = [&] {
+        const int fd = ::open(QFile::encodeName(pipe).constData(), O_RDWR);
+        const int size = ::fcntl(fd, F_GETPIPE_SZ);
+        ::close(fd);
+        return size;
+    }();
+    QVERIFY(pipeSize > 0);
+    QVERIFY(bytes.size() - piece > 4 * pipeSize);
     std::signal(SIGPIPE, SIG_IGN);
 
     std::atomic<bool> cancel{false};
     std::atomic<bool> fed{false};
+    bool restFed = false;
     std::thread feeder([&] {
         auto feed = [](int fd, const QByteArray &part) {
             for (qsizetype done = 0; done < part.size();) {
@@ -352,7 +363,7 @@ void TestPdflib::cancelStopsThePageBeingWritten()
             feed(fd, bytes.left(piece - 1));
         }
         cancel = true;
-        feed(fd, bytes.mid(piece - 1));
+        restFed = feed(fd, bytes.mid(piece - 1));
         ::close(fd);
         fed = true;
     });
@@ -375,6 +386,7 @@ void TestPdflib::cancelStopsThePageBeingWritten()
     }
     feeder.join();
     QVERIFY(thrown);
+    QVERIFY(!restFed);
     QVERIFY(!QFile::exists(dir.filePath("out.pdf")));
 }
 

@@ -2,11 +2,13 @@
 // fake backend and SANE's own test backend. Each function runs in its own
 // process (see CMakeLists.txt).
 #include "devicelist.h"
+#include "killedchild.h"
 #include "modalanswerer.h"
 #include "pagecatalogue.h"
 #include "sanesandbox.h"
 #include "scanstate.h"
 #include "searchwarring.h"
+#include "stagedfile.h"
 #include "tessaromainwindow.h"
 
 #include <QApplication>
@@ -88,6 +90,7 @@ private slots:
     void twoDevices();
     void testBackendDevices();
     void openFailsThenSucceeds();
+    void killedRunsLeftoversGo();
 };
 
 void TestStartup::noDevice_data()
@@ -259,6 +262,33 @@ void TestStartup::openFailsThenSucceeds()
     QCOMPARE(sandbox.calls().filter(QRegularExpression("^open ")).size(), 2);
 
     answerer.reset();
+    closeMainWindow();
+}
+
+// A run killed during an export left its hidden staged file; the next run
+// removes it as its window opens.
+void TestStartup::killedRunsLeftoversGo()
+{
+    if (KilledChild::inChild()) {
+        StagedFile file;
+        if (file.create(QFile::encodeName(qEnvironmentVariable("HOME") + "/exports/report.pdf").toStdString()))
+            KilledChild::readyToBeKilled();
+        return;
+    }
+    SaneSandbox sandbox({"fakescan"}, "device docscan | V | Demo | scanner\n");
+    const QString folder = sandbox.home() + "/exports";
+    QVERIFY(QDir().mkpath(folder));
+    {
+        KilledChild child;
+        QVERIFY(child.start(sandbox.root()));
+    }
+    const auto hidden = [folder] { return QDir(folder).entryList(QDir::Files | QDir::Hidden); };
+    QCOMPARE(hidden().size(), 1);
+
+    sane_init(nullptr, nullptr);
+    Devicelist devicelist;
+    QTRY_COMPARE(topLevels<TessaroMainwindow>().size(), 1);
+    QTRY_COMPARE(hidden(), QStringList());
     closeMainWindow();
 }
 

@@ -25,6 +25,7 @@
 #include <qpdf/QPDFPageDocumentHelper.hh>
 
 #include <functional>
+#include <memory>
 #include <sys/stat.h>
 #include <limits>
 
@@ -112,6 +113,8 @@ private slots:
     void uncreatableFileIsReported();
     void earlierFileSurvives_data();
     void earlierFileSurvives();
+    void longestNameAndMovedFolder_data();
+    void longestNameAndMovedFolder();
     void pdfGrowsAsPagesAreWritten();
     void cancelStopsThePdfPageBeingWritten();
     void remainTimeHeldAtLimit();
@@ -125,7 +128,8 @@ private:
     // Runs one export job of the given items and waits for its end.
     QStringList runJob(const QString &filter, const QString &name, const QList<int> &selection);
 
-    QTemporaryDir m_dir;
+    // Each test function (each row) starts from a folder of its own.
+    std::unique_ptr<QTemporaryDir> m_dir;
     QStringList m_pages;
     QListWidget *m_list = nullptr;
     SelectFromatOutput *m_worker = nullptr;
@@ -135,6 +139,8 @@ private:
 
 void TestExport::init()
 {
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
     m_pages.clear();
     m_list = new QListWidget;
     m_worker = new SelectFromatOutput;
@@ -147,14 +153,15 @@ void TestExport::cleanup()
     delete m_worker;
     delete m_recorder;
     delete m_list;
+    m_dir.reset();
 }
 
 void TestExport::writePages()
 {
-    QDir().mkpath(m_dir.filePath("pages"));
+    QDir().mkpath(m_dir->filePath("pages"));
     const int widths[] = {120, 90, 60};
     for (int i = 0; i < 3; ++i) {
-        const QString file = m_dir.filePath(QString("pages/%1.%2").arg(i + 1).arg(i == 0 ? "jpg" : "bmp"));
+        const QString file = m_dir->filePath(QString("pages/%1.%2").arg(i + 1).arg(i == 0 ? "jpg" : "bmp"));
         QVERIFY(i == 0 ? writeJpeg(file, widths[i], 80, true, 300) : writeBmp(file, widths[i], 80, i == 1 ? 1 : 8, 0));
         m_pages << file;
         auto *item = new QListWidgetItem(QString::asprintf("%05d", i + 1), m_list);
@@ -201,27 +208,27 @@ void TestExport::pageOrderAndProgress()
     QFETCH(QString, written);
     QFETCH(QStringList, indexes);
     writePages();
-    const QStringList lines = runJob(filter, m_dir.filePath(chosen), {2, 0, 1});
+    const QStringList lines = runJob(filter, m_dir->filePath(chosen), {2, 0, 1});
 
     QCOMPARE(lines.mid(0, 3), QStringList({"show 1 3", "opt 准备中…", "opt 正在合成 " + written}));
     QCOMPARE(lines.last(), QString("show 0 0"));
     QCOMPARE(lines.filter(QRegularExpression("^index ")).replaceInStrings("index ", ""), indexes);
     QCOMPARE(lines.filter(QRegularExpression("^name ")), QStringList({"name 1.jpg", "name 2.bmp", "name 3.bmp"}));
     QCOMPARE(lines.filter("time").size(), 3);
-    QVERIFY(QFile::exists(m_dir.filePath(written)));
+    QVERIFY(QFile::exists(m_dir->filePath(written)));
     // A new file has the mode the user's umask gives, as any other.
     const mode_t mask = umask(0);
     umask(mask);
     struct stat st;
-    QCOMPARE(stat(QFile::encodeName(m_dir.filePath(written)).constData(), &st), 0);
+    QCOMPARE(stat(QFile::encodeName(m_dir->filePath(written)).constData(), &st), 0);
     QCOMPARE(st.st_mode & 0777, 0666 & ~mask);
-    QVERIFY(!QFile::exists(m_dir.filePath(chosen)));
+    QVERIFY(!QFile::exists(m_dir->filePath(chosen)));
 
     // Pages in page-number order, each as it was.
     const QList<int> widths{120, 90, 60};
     if (filter == "tiff多页") {
         FIMULTIBITMAP *multi =
-            FreeImage_OpenMultiBitmap(FIF_TIFF, local(m_dir.filePath(written)).c_str(), FALSE, TRUE, TRUE, 0);
+            FreeImage_OpenMultiBitmap(FIF_TIFF, local(m_dir->filePath(written)).c_str(), FALSE, TRUE, TRUE, 0);
         QVERIFY(multi);
         QCOMPARE(FreeImage_GetPageCount(multi), 3);
         const QList<unsigned> depths{24, 1, 8};
@@ -235,7 +242,7 @@ void TestExport::pageOrderAndProgress()
         FreeImage_CloseMultiBitmap(multi, 0);
     } else {
         QPDF doc;
-        doc.processFile(local(m_dir.filePath(written)).c_str());
+        doc.processFile(local(m_dir->filePath(written)).c_str());
         auto pages = QPDFPageDocumentHelper(doc).getAllPages();
         QCOMPARE(int(pages.size()), 3);
         const QStringList filters{"/DCTDecode", "/CCITTFaxDecode", "/FlateDecode"};
@@ -253,11 +260,11 @@ void TestExport::pageOrderAndProgress()
 void TestExport::emptySelection()
 {
     for (const QString filter : {"pdf多页", "tiff多页"}) {
-        const QStringList lines = runJob(filter, m_dir.filePath("empty"), {});
+        const QStringList lines = runJob(filter, m_dir->filePath("empty"), {});
         QCOMPARE(lines, QStringList({"show 1 0", "opt 准备中…",
                                      "opt 正在合成 empty." + QString(filter).remove("多页"), "show 0 0"}));
     }
-    QCOMPARE(QDir(m_dir.path()).entryList(QDir::Files), QStringList());
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files), QStringList());
 }
 
 void TestExport::cancelRemovesFileAndStaleCancelIsIgnored_data()
@@ -275,24 +282,24 @@ void TestExport::cancelRemovesFileAndStaleCancelIsIgnored()
 
     // A cancel pressed while no export runs (the dialog served a job PDF).
     m_worker->cancel_convert();
-    runJob(filter, m_dir.filePath("first"), {0, 1, 2});
-    QVERIFY(QFile::exists(m_dir.filePath("first" + suffix)));
+    runJob(filter, m_dir->filePath("first"), {0, 1, 2});
+    QVERIFY(QFile::exists(m_dir->filePath("first" + suffix)));
 
     // Cancelled during the first page: nothing is left, nothing reported.
     m_recorder->onIndex = [this](int index) {
         if (index == 1)
             m_worker->cancel_convert();
     };
-    QStringList lines = runJob(filter, m_dir.filePath("cancelled"), {0, 1, 2});
-    QVERIFY(!QFile::exists(m_dir.filePath("cancelled" + suffix)));
+    QStringList lines = runJob(filter, m_dir->filePath("cancelled"), {0, 1, 2});
+    QVERIFY(!QFile::exists(m_dir->filePath("cancelled" + suffix)));
     QCOMPARE(lines.filter("name ").size(), 1);
     QCOMPARE(lines.filter("failed").size(), 0);
     QCOMPARE(lines.last(), QString("show 0 0"));
 
     m_recorder->onIndex = nullptr;
-    lines = runJob(filter, m_dir.filePath("again"), {0, 1, 2});
+    lines = runJob(filter, m_dir->filePath("again"), {0, 1, 2});
     QCOMPARE(lines.filter("name ").size(), 3);
-    QVERIFY(QFile::exists(m_dir.filePath("again" + suffix)));
+    QVERIFY(QFile::exists(m_dir->filePath("again" + suffix)));
 }
 
 void TestExport::unreadablePage_data()
@@ -314,17 +321,17 @@ void TestExport::unreadablePage()
     QFile::remove(bad);
     if (!missing)
         QVERIFY(writeFileBytes(bad, "BM truncated"));
-    const QStringList lines = runJob(filter, m_dir.filePath("broken"), {0, 1, 2});
+    const QStringList lines = runJob(filter, m_dir->filePath("broken"), {0, 1, 2});
     QCOMPARE(lines.at(lines.size() - 2), QString("show 0 0"));
     QCOMPARE(lines.last(), "failed 无法读取图片 " + bad + "，导出已停止");
-    QCOMPARE(QDir(m_dir.path()).entryList(QDir::Files), QStringList());
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files), QStringList());
 }
 
 void TestExport::uncreatableFileIsReported()
 {
     writePages();
     for (const QString filter : {"pdf多页", "tiff多页"}) {
-        const QString name = m_dir.filePath("gone/out");
+        const QString name = m_dir->filePath("gone/out");
         const QString out = name + "." + QString(filter).remove("多页");
         const QStringList lines = runJob(filter, name, {0, 1});
         QCOMPARE(lines.last(), "failed 无法创建文件 " + out + "，导出已停止");
@@ -349,7 +356,7 @@ void TestExport::earlierFileSurvives()
     QFETCH(QString, filter);
     QFETCH(QString, ending);
     writePages();
-    const QString folder = m_dir.filePath("keep-" + QString(QTest::currentDataTag()).replace(' ', '-'));
+    const QString folder = m_dir->filePath("keep-" + QString(QTest::currentDataTag()).replace(' ', '-'));
     QVERIFY(QDir().mkpath(folder));
     const QString suffix = filter == "pdf多页" ? ".pdf" : ".tiff";
     const QString out = folder + "/report" + suffix;
@@ -381,11 +388,53 @@ void TestExport::earlierFileSurvives()
     }
 }
 
+void TestExport::longestNameAndMovedFolder_data()
+{
+    QTest::addColumn<QString>("filter");
+    QTest::addColumn<bool>("moved");
+    for (const QString filter : {"pdf多页", "tiff多页"}) {
+        const QString type = QString(filter).remove("多页");
+        QTest::addRow("%s, longest name", qPrintable(type)) << filter << false;
+        QTest::addRow("%s, folder renamed", qPrintable(type)) << filter << true;
+    }
+}
+
+// A name of the 255 bytes the folder takes is written as any other; a
+// folder renamed during the export gets the finished file, and no hidden
+// one beside it.
+void TestExport::longestNameAndMovedFolder()
+{
+    QFETCH(QString, filter);
+    QFETCH(bool, moved);
+    writePages();
+    const QString suffix = "." + QString(filter).remove("多页");
+    QString name = "report";
+    if (!moved) {
+        // Characters of three bytes, then one-byte ones up to 255 in all.
+        name = QString(83, QChar(0x62a5));
+        name += QString(255 - 249 - suffix.size(), u'a');
+        QCOMPARE(QFile::encodeName(name + suffix).size(), 255);
+    }
+    QVERIFY(QDir().mkpath(m_dir->filePath("before")));
+    if (moved) {
+        m_recorder->onIndex = [this](int) {
+            if (QFileInfo::exists(m_dir->filePath("before")))
+                QVERIFY(QDir().rename(m_dir->filePath("before"), m_dir->filePath("after")));
+        };
+    }
+    const QStringList lines = runJob(filter, m_dir->filePath("before/" + name), {0, 1, 2});
+    m_recorder->onIndex = nullptr;
+    QCOMPARE(lines.filter("failed"), QStringList());
+    const QString folder = m_dir->filePath(moved ? "after" : "before");
+    QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList(name + suffix));
+    QVERIFY(fileBytes(folder + "/" + name + suffix).startsWith(filter == "pdf多页" ? "%PDF" : "II*"));
+}
+
 // Each page is in the file when its progress is told, not only at the end.
 void TestExport::pdfGrowsAsPagesAreWritten()
 {
-    const QString pages = m_dir.filePath("noisy");
-    const QString folder = m_dir.filePath("grow");
+    const QString pages = m_dir->filePath("noisy");
+    const QString folder = m_dir->filePath("grow");
     QVERIFY(QDir().mkpath(folder));
     QList<qint64> sizes;
     QList<QListWidgetItem *> items;
@@ -436,12 +485,12 @@ void TestExport::cancelStopsThePdfPageBeingWritten()
         if (++events == 3)
             m_worker->cancel_convert();
     };
-    const QStringList lines = runJob("pdf多页", m_dir.filePath("stopped"), {0, 1, 2});
+    const QStringList lines = runJob("pdf多页", m_dir->filePath("stopped"), {0, 1, 2});
     m_recorder->onIndex = nullptr;
     QCOMPARE(lines.filter(QRegularExpression("^index ")), QStringList({"index 0", "index 1", "index 1"}));
     QCOMPARE(lines.filter("failed").size(), 0);
     QCOMPARE(lines.last(), QString("show 0 0"));
-    QVERIFY(!QFile::exists(m_dir.filePath("stopped.pdf")));
+    QVERIFY(!QFile::exists(m_dir->filePath("stopped.pdf")));
 }
 
 void TestExport::remainTimeHeldAtLimit()
@@ -481,7 +530,7 @@ void TestExport::windowExportsSelection()
     for (int row : {2, 0, 1})
         list->item(row)->setSelected(true);
 
-    const QString chosen = m_dir.filePath("window");
+    const QString chosen = m_dir->filePath("window");
     {
         ModalAnswerer answerer;
         answerer.act([chosen](QWidget *w) {
@@ -526,7 +575,7 @@ void TestExport::windowReportsMissingPage()
     window.ui->listWidget->selectAll();
     QFile::remove(m_pages.at(2));
 
-    const QString chosen = m_dir.filePath("window");
+    const QString chosen = m_dir->filePath("window");
     ModalAnswerer answerer;
     answerer.act([chosen](QWidget *w) {
         auto *dialog = qobject_cast<QFileDialog *>(w);

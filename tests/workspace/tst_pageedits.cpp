@@ -305,6 +305,8 @@ void TestPageEdits::saveWritesPage_data()
     QTest::newRow("1-bit BMP, crop") << "page.bmp" << 1 << "crop" << 8;
     QTest::newRow("8-bit JPEG, left") << "page.jpg" << 8 << "left" << 8;
     QTest::newRow("24-bit JPEG, left") << "page.jpg" << 24 << "left" << 24;
+    // The 255 bytes a name may have, most of them in characters of three.
+    QTest::newRow("longest name, wipe") << QString(83, QChar(0x62a5)) + "ab.bmp" << 24 << "wipe" << 24;
 }
 
 void TestPageEdits::saveWritesPage()
@@ -330,7 +332,10 @@ void TestPageEdits::saveWritesPage()
     QVERIFY(copy != page);
     const QImage edited = rgb(copy);
 
+    // A box of a failed save is answered, not waited for.
+    ModalAnswerer answerer;
     in->on_save_triggered();
+    QCOMPARE(answerer.seen().size(), 0);
 
     QCOMPARE(in->itemname, page);
     QVERIFY(undolist.isEmpty() && redolist.isEmpty());

@@ -4,19 +4,20 @@
 #include "pagehandoff.h"
 #include "pagestream.h"
 #include "scanstate.h"
+#include "stagingrecord.h"
 #include "userlog.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryFile>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <fcntl.h>
 #include <sched.h>
-#include <sys/stat.h>
+#include <unistd.h>
 
 QString Rnd8(int x)
 {
@@ -147,19 +148,6 @@ int coresAvailable()
     if (sched_getaffinity(0, sizeof set, &set) == 0)
         return std::clamp(CPU_COUNT(&set), 1, 8);
     return std::clamp(QThread::idealThreadCount(), 1, 8);
-}
-
-// The process's umask without changing it (umask() would, for every thread).
-mode_t currentUmask()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (status.open(QIODevice::ReadOnly)) {
-        for (const QByteArray &line : status.readAll().split('\n')) {
-            if (line.startsWith("Umask:"))
-                return mode_t(line.mid(6).trimmed().toUInt(nullptr, 8));
-        }
-    }
-    return 022;
 }
 
 } // namespace
@@ -299,14 +287,18 @@ void CSaveImageThread::encode(Page &page)
 
 QString CSaveImageThread::createTempFile(const QString &folder, const QString &ext)
 {
-    QTemporaryFile temp(folder + QStringLiteral("/.vxscan-XXXXXX.") + ext);
-    temp.setAutoRemove(false);
-    if (!temp.open())
+    const int dir = ::open(QFile::encodeName(folder).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0)
         return QString();
-    // The file keeps the mode a page file written in place would have.
-    static const mode_t umaskBits = currentUmask();
-    ::fchmod(temp.handle(), 0666 & ~umaskBits);
-    return temp.fileName();
+    std::string name;
+    // Noted in the record, so that a later run removes it should this one
+    // be killed; the mode is the one a page file written in place gets.
+    const int fd = StagingRecord::create(dir, "." + ext.toStdString(), 0666, &name);
+    ::close(dir);
+    if (fd < 0)
+        return QString();
+    ::close(fd);
+    return folder + u'/' + QFile::decodeName(QByteArray::fromStdString(name));
 }
 
 // A page written while it was read: only its commit is left.

@@ -52,7 +52,7 @@ QString columnText(sqlite3_stmt *stmt, int col)
 
 QString PageCatalogue::folderPath()
 {
-    return FixedFolders::home() + QStringLiteral("/scan-image");
+    return FixedFolders::catalogueFolder();
 }
 
 QString PageCatalogue::filePath()

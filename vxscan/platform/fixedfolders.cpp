@@ -25,6 +25,11 @@ QString FixedFolders::helpFile()
     return root() + QStringLiteral("/vxScan_for_linux_1_0.pdf");
 }
 
+QString FixedFolders::catalogueFolder()
+{
+    return home() + QStringLiteral("/scan-image");
+}
+
 QString FixedFolders::home()
 {
     return qEnvironmentVariable("HOME");

@@ -13,6 +13,8 @@ public:
     static QString configDir();
     static QString userLogFile();
     static QString helpFile();
+    // The folder of the page catalogue in the home folder.
+    static QString catalogueFolder();
 
     // HOME and LOGNAME as the program reads them; empty when unset.
     static QString home();

@@ -1,12 +1,12 @@
 #include "stagedfile.h"
 
-#include <cerrno>
+#include "stagingrecord.h"
+
 #include <climits>
-#include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
-#include <random>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 StagedFile::~StagedFile()
@@ -32,33 +32,37 @@ bool StagedFile::create(const std::string &target, NewName newName)
         path = resolved;
     }
     const size_t slash = path.rfind('/');
-    const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+    const std::string folder = slash == std::string::npos ? std::string(".") : path.substr(0, slash + 1);
     const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
 
-    std::random_device seed;
-    std::mt19937 random(seed());
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        char suffix[16];
-        std::snprintf(suffix, sizeof suffix, ".%08x", unsigned(random()));
-        const std::string temp = folder + "." + name + suffix;
-        // 0666 before the umask, as for any new file.
-        const int fd = ::open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0) {
-            if (errno == EEXIST)
-                continue;
-            return false;
-        }
-        // A replaced file keeps its permissions.
-        if (exists)
-            ::fchmod(fd, existing.st_mode & 07777);
-        m_target = path;
-        m_temp = temp;
-        m_fd = fd;
-        m_newName = newName;
-        m_durable = exists || newName == DurableNewName;
-        return true;
+    const int dir = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0)
+        return false;
+    // A name the folder could never take is refused now, as a direct open
+    // would refuse it, rather than after the whole file was written.
+    struct statfs fs;
+    if (::fstatfs(dir, &fs) == 0 && fs.f_namelen > 0 && name.size() > size_t(fs.f_namelen)) {
+        ::close(dir);
+        return false;
     }
-    return false;
+    std::string temp;
+    // 0666 before the umask, as for any new file.
+    const int fd = StagingRecord::create(dir, ".tmp", 0666, &temp);
+    if (fd < 0) {
+        ::close(dir);
+        return false;
+    }
+    // A replaced file keeps its permissions.
+    if (exists)
+        ::fchmod(fd, existing.st_mode & 07777);
+    m_dir = dir;
+    m_name = name;
+    m_temp = temp;
+    m_tempPath = (slash == std::string::npos ? std::string() : folder) + temp;
+    m_fd = fd;
+    m_newName = newName;
+    m_durable = exists || newName == DurableNewName;
+    return true;
 }
 
 bool StagedFile::commit()
@@ -70,16 +74,18 @@ bool StagedFile::commit()
     // earlier content, but whether it is new is decided now, not at
     // create(): a file may have taken the name since.
     struct stat st;
-    const bool durable = m_newName == DurableNewName || ::lstat(m_target.c_str(), &st) == 0;
+    const bool durable =
+        m_newName == DurableNewName || ::fstatat(m_dir, m_name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
     bool ok = !durable || ::fsync(m_fd) == 0;
     ok = ::close(m_fd) == 0 && ok;
     m_fd = -1;
-    ok = ok && std::rename(m_temp.c_str(), m_target.c_str()) == 0;
+    ok = ok && ::renameat(m_dir, m_temp.c_str(), m_dir, m_name.c_str()) == 0;
     if (!ok) {
         discard();
         return false;
     }
     m_temp.clear();
+    discard();
     return true;
 }
 
@@ -89,8 +95,12 @@ void StagedFile::discard()
         ::close(m_fd);
     m_fd = -1;
     if (!m_temp.empty())
-        ::unlink(m_temp.c_str());
+        ::unlinkat(m_dir, m_temp.c_str(), 0);
     m_temp.clear();
+    m_tempPath.clear();
+    if (m_dir >= 0)
+        ::close(m_dir);
+    m_dir = -1;
 }
 
 void StagedFile::startWriteback()

@@ -5,7 +5,10 @@
 
 // A file written under a temporary name beside its target and renamed into
 // place only once it is complete, so that a failed or cancelled write leaves
-// an earlier file of that name as it was. Paths are in the local 8-bit
+// an earlier file of that name as it was. The temporary name is short and of
+// one length (see StagingRecord), so any name the folder takes can be
+// written; the folder is held open, so the file is committed or removed in
+// it even when it is renamed meanwhile. Paths are in the local 8-bit
 // encoding.
 class StagedFile
 {
@@ -22,11 +25,12 @@ public:
     enum NewName { DurableNewName, LazyNewName };
 
     // Creates the empty temporary file and keeps it open; false when the
-    // target's folder cannot take it or an existing target may not be
-    // written.
+    // target's folder cannot take it or the target's name, or an existing
+    // target may not be written.
     bool create(const std::string &target, NewName newName = DurableNewName);
-    // Where the content goes until commit().
-    const std::string &tempPath() const { return m_temp; }
+    // Where the content goes until commit(), as the folder was named at
+    // create().
+    const std::string &tempPath() const { return m_tempPath; }
     // The temporary file, open for reading and writing until commit() or
     // discard(); -1 when there is none. Writing through it rather than
     // opening tempPath() again with truncation spares ext4 its flush on
@@ -45,8 +49,11 @@ public:
     void startWriteback();
 
 private:
-    std::string m_target;
+    // The target's folder, open; names below are within it.
+    int m_dir = -1;
+    std::string m_name;
     std::string m_temp;
+    std::string m_tempPath;
     int m_fd = -1;
     NewName m_newName = DurableNewName;
     // The disk is to be waited for, as far as known at create().

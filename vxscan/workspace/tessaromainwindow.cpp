@@ -14,12 +14,14 @@
 #include "searchscanner.h"
 #include "selectfromatoutput.h"
 #include "setparam.h"
+#include "stagingrecord.h"
 #include "tessaroglobals.h"
 #include "ui_tessaromainwindow.h"
 #include "waitingdialog.h"
 
 #include <QFileDialog>
 #include <QMenu>
+#include <QThreadPool>
 
 QMutex mutex_saveas;
 QWaitCondition saveas_mutex_wait;
@@ -41,6 +43,10 @@ TessaroMainwindow::TessaroMainwindow(QWidget *parent)
 {
     ui->setupUi(this);
     setWindowTitle(tr("扫描处理软件"));
+
+    // The hidden files a killed run left beside its pages and exports go,
+    // off the GUI thread: their folders may be slow to answer.
+    QThreadPool::globalInstance()->start([] { StagingRecord::removeLeftovers(); });
 
     // Page-dependent actions wait for a page to be selected; zoom_in for good.
     for (QAction *action : {ui->zoom_in, ui->transfer_left, ui->transfer_right, ui->brightness_set,
