@@ -120,6 +120,9 @@ private slots:
     void adjustments_data();
     void adjustments();
     void emptySourceRaises();
+    void bandsMatchOnePass_data();
+    void bandsMatchOnePass();
+    void stopEndsTheStepBetweenBands();
     void previewIsTheSavedPageReduced_data();
     void previewIsTheSavedPageReduced();
     void findRoi1_data();
@@ -212,6 +215,60 @@ void TestImageProcess::adjustments()
 void TestImageProcess::emptySourceRaises()
 {
     QVERIFY_THROWS_EXCEPTION(cv::Exception, applyAdjustment(cv::Mat(), step(ImageAdjustment::Gamma, 0, 0, 0.5f)));
+}
+
+void TestImageProcess::bandsMatchOnePass_data()
+{
+    QTest::addColumn<ImageAdjustment>("adjustment");
+    QTest::addColumn<int>("channels");
+    // The filters read rows beyond a band; the smallest bands, bands that
+    // leave a last one of one row, on odd sizes, grey and colour.
+    QTest::newRow("contrast") << step(ImageAdjustment::BrightnessContrast, -30, 60) << 3;
+    QTest::newRow("gamma 0.4") << step(ImageAdjustment::Gamma, 0, 0, 0.4f) << 3;
+    QTest::newRow("sharpen 5") << step(ImageAdjustment::Sharpen, 5) << 3;
+    QTest::newRow("sharpen 2, grey") << step(ImageAdjustment::Sharpen, 2) << 1;
+    QTest::newRow("blur -5") << step(ImageAdjustment::Blur, -5) << 3;
+    QTest::newRow("blur -4, grey") << step(ImageAdjustment::Blur, -4) << 1;
+    QTest::newRow("blur -2") << step(ImageAdjustment::Blur, -2) << 3;
+    QTest::newRow("noise 20") << step(ImageAdjustment::Bilateral, 20) << 3;
+    QTest::newRow("noise 7, grey") << step(ImageAdjustment::Bilateral, 7) << 1;
+    QTest::newRow("none") << ImageAdjustment() << 3;
+}
+
+void TestImageProcess::bandsMatchOnePass()
+{
+    QFETCH(ImageAdjustment, adjustment);
+    QFETCH(int, channels);
+    cv::Mat page(53, 37, CV_8UC(channels));
+    cv::randu(page, 0, 256);
+    cv::rectangle(page, cv::Rect(5, 11, 20, 17), cv::Scalar::all(30), cv::FILLED);
+    const cv::Mat onePass = applyAdjustment(page, adjustment, {}, page.rows);
+    for (int rows : {1, 2, 3, 5, 8, 13, 52}) {
+        const cv::Mat banded = applyAdjustment(page, adjustment, {}, rows);
+        QVERIFY2(cv::norm(banded, onePass, cv::NORM_INF) == 0.0, qPrintable(QString("bands of %1").arg(rows)));
+    }
+    // Sized by the step's cost, as the dialog does.
+    QCOMPARE(cv::norm(applyAdjustment(page, adjustment), onePass, cv::NORM_INF), 0.0);
+}
+
+void TestImageProcess::stopEndsTheStepBetweenBands()
+{
+    cv::Mat page(40, 30, CV_8UC3);
+    cv::randu(page, 0, 256);
+    // Stopped before the third band: no band is computed after the answer.
+    int asked = 0;
+    QList<int> bands;
+    setBandObserver([&](const ImageAdjustment &, int band, const StopCheck &) { bands.append(band); });
+    const cv::Mat stopped = applyAdjustment(page, step(ImageAdjustment::Bilateral, 9),
+                                            [&] { return ++asked == 3; }, 4);
+    setBandObserver({});
+    QVERIFY(stopped.empty());
+    QCOMPARE(asked, 3);
+    QCOMPARE(bands, QList<int>({0, 1, 2}));
+    cv::Mat full;
+    QVERIFY(previewAdjustment(page, cv::Size(10, 10), step(ImageAdjustment::Blur, -3), full, [] { return true; })
+                .empty());
+    QVERIFY(full.empty());
 }
 
 void TestImageProcess::previewIsTheSavedPageReduced_data()
