@@ -82,6 +82,19 @@ void settle(QWidget *dialog)
         QTRY_VERIFY_WITH_TIMEOUT(!runner->property("busy").toBool(), 60000);
 }
 
+// A click as the user makes it: through the window, where a modal window
+// in front blocks it.
+void clickAsUser(QWidget *widget, QPoint at)
+{
+    QWidget *top = widget->window();
+    QTest::mouseClick(top->windowHandle(), Qt::LeftButton, {}, widget->mapTo(top, at));
+}
+
+void clickAsUser(QWidget *widget)
+{
+    clickAsUser(widget, widget->rect().center());
+}
+
 bool runnerBusy(QWidget *dialog)
 {
     return dialog->findChild<QObject *>("adjustmentRunner")->property("busy").toBool();
@@ -547,7 +560,7 @@ void TestAdjustWindows::pageWorkStopsWhenTheDialogIsLeft()
             return;
         left = true;
         if (leave == "cancel")
-            QTest::mouseClick(child<QPushButton>(m_dialog.data(), "cancel"), Qt::LeftButton);
+            clickAsUser(child<QPushButton>(m_dialog.data(), "cancel"));
         else if (leave == "escape")
             QTest::keyClick(m_dialog.data(), Qt::Key_Escape);
         else
@@ -692,7 +705,7 @@ void TestAdjustWindows::aStepNoLongerWantedStops()
     QTRY_VERIFY(m_hold->held());
 
     if (action == "cancel")
-        QTest::mouseClick(child<QPushButton>(m_dialog.data(), "cancel"), Qt::LeftButton);
+        clickAsUser(child<QPushButton>(m_dialog.data(), "cancel"));
     else if (action == "title bar")
         m_dialog->close();
     else if (action == "reset")
@@ -745,7 +758,7 @@ void TestAdjustWindows::busyNoteLeavesTheDialogLive()
     slider->setValue(20);
     QTRY_VERIFY(m_hold->held());
     QTRY_VERIFY(note->isVisible());
-    QTest::mouseClick(slider, Qt::LeftButton, {}, QPoint(40, slider->height() / 2));
+    clickAsUser(slider, QPoint(40, slider->height() / 2));
     QVERIFY(slider->value() < 20);
     QTRY_VERIFY_WITH_TIMEOUT(m_hold->released(), 20000);
     QVERIFY(m_hold->heard());
@@ -763,7 +776,7 @@ void TestAdjustWindows::busyNoteLeavesTheDialogLive()
     slider->setValue(20);
     QTRY_VERIFY(m_hold->held());
     QTRY_VERIFY(note->isVisible());
-    QTest::mouseClick(child<QPushButton>(m_dialog.data(), "cancel"), Qt::LeftButton);
+    clickAsUser(child<QPushButton>(m_dialog.data(), "cancel"));
     QVERIFY(!m_dialog->isVisible());
     QTRY_VERIFY_WITH_TIMEOUT(m_hold->released(), 20000);
     QVERIFY(m_hold->heard());
@@ -785,15 +798,16 @@ void TestAdjustWindows::fewCopiesOfThePage()
     slider->setValue(5);
     settle(m_dialog.data());
 
-    // A new value, at once Save, and the dialog left: the page, one result,
-    // and no more than one matrix between them; the picture handed to the
-    // main window is the fourth copy.
+    // A new value, at once Save, and the dialog left: the page and one
+    // result at a time (the stopped step's goes before Save's is made, and
+    // no filter copies the whole page); the picture handed to the main
+    // window is the third copy.
     counter.resetPeak();
     slider->setValue(20);
     child<QPushButton>(m_dialog.data(), "saveImage")->click();
     QCOMPARE(saved.count(), 1);
     QTRY_VERIFY(!runnerBusy(m_dialog.data()));
-    QVERIFY2(counter.peak() <= 3, qPrintable(QString("%1 page-sized matrices").arg(counter.peak())));
+    QVERIFY2(counter.peak() <= 2, qPrintable(QString("%1 page-sized matrices").arg(counter.peak())));
 }
 
 void TestAdjustWindows::failedAllocationIsTold_data()
