@@ -106,16 +106,16 @@ QStringList cacheFiles(const QTemporaryDir &home)
 }
 
 // Holds the nth computation of a step (counted as they start) before its
-// second band until it is asked to stop, and tells whether it was.
+// second tile until it is asked to stop, and tells whether it was.
 class StepHold
 {
 public:
     explicit StepHold(int nth = 1)
     {
-        setBandObserver([this, nth](const ImageAdjustment &, int band, const StopCheck &stopped) {
-            if (band == 0)
+        setTileObserver([this, nth](const ImageAdjustment &, int tile, const StopCheck &stopped) {
+            if (tile == 0)
                 ++m_started;
-            if (band != 1 || m_started != nth || m_held.exchange(true))
+            if (tile != 1 || m_started != nth || m_held.exchange(true))
                 return;
             QDeadlineTimer deadline(10000);
             while (!(stopped && stopped()) && !deadline.hasExpired())
@@ -124,7 +124,7 @@ public:
             m_released = true;
         });
     }
-    ~StepHold() { setBandObserver({}); }
+    ~StepHold() { setTileObserver({}); }
     bool held() const { return m_held; }
     // Released by a stop, or after ten seconds without one.
     bool released() const { return m_released; }
@@ -714,7 +714,7 @@ void TestAdjustWindows::aStepNoLongerWantedStops()
         slider->setValue(6);
     else
         child<QPushButton>(m_dialog.data(), "saveImage")->click();
-    // The step heard the stop at its next band, and its thread was joined.
+    // The step heard the stop before its next tile, and its thread was joined.
     QTRY_VERIFY_WITH_TIMEOUT(m_hold->released(), 20000);
     QVERIFY(m_hold->heard());
     QTRY_VERIFY(!runnerBusy(m_dialog.data()));

@@ -32,7 +32,7 @@ struct AdjustmentRunner::Job
                 result = NoMemory;
             } catch (const cv::Exception &e) {
                 qWarning() << "adjustment" << e.what();
-                result = e.code == cv::Error::StsNoMem ? NoMemory : Failed;
+                result = isOutOfMemory(e) ? NoMemory : Failed;
             }
             if (result != Done) {
                 full.release();

@@ -147,7 +147,7 @@ bool AdvanceImageProcessing::setCurImage(QString img)
             noMemory = true;
         } catch (const cv::Exception &e) {
             warnOpenCv("setCurImage", e);
-            noMemory = e.code == cv::Error::StsNoMem;
+            noMemory = isOutOfMemory(e);
         }
         if (preview.empty())
             page.release();
@@ -228,7 +228,7 @@ AdvanceImageProcessing::WorkEnd AdvanceImageProcessing::runWork(const std::funct
                 end = WorkEnd::NoMemory;
             } catch (const cv::Exception &e) {
                 warnOpenCv("page work", e);
-                end = e.code == cv::Error::StsNoMem ? WorkEnd::NoMemory : WorkEnd::Failed;
+                end = isOutOfMemory(e) ? WorkEnd::NoMemory : WorkEnd::Failed;
             }
         });
         connect(worker, &QThread::finished, &loop, &QEventLoop::quit);

@@ -22,16 +22,21 @@ struct ImageAdjustment
     float gamma = 1.0f;
 };
 
-// Asked between the bands of a step: true ends the step unfinished.
+// Asked before each tile of a step, on any core: true ends the step
+// unfinished.
 using StopCheck = std::function<bool()>;
 
-// A new matrix; src is never changed. Computed in bands of rows with a stop
-// check before each; every band reads the rows around it, so the result is
-// the same as one pass over the whole page. Empty when stopped. bandRows 0
-// sizes the bands by the step's cost; bands have at least two rows. Raises
-// cv::Exception on an empty source or one that is not 8 bits per channel.
+// A new matrix; src is never changed. Computed in tiles of whole rows on
+// every core, with a stop check before each; every tile reads the rows
+// around it, so the result is the same as one pass over the whole page.
+// Empty when stopped. tileRows 0 sizes the tiles by the step's cost; tiles
+// have at least two rows. Raises cv::Exception on an empty source or one
+// that is not 8 bits per channel.
 cv::Mat applyAdjustment(const cv::Mat &src, const ImageAdjustment &step, const StopCheck &stopped = {},
-                        int bandRows = 0);
+                        int tileRows = 0);
+
+// A failed allocation, as OpenCV reports it.
+bool isOutOfMemory(const cv::Exception &e);
 
 // The page reduced to fit into box (never enlarged): the picture the dialog
 // shows. The page itself when it fits.
@@ -44,9 +49,10 @@ cv::Mat reducePage(const cv::Mat &page, cv::Size box);
 cv::Mat previewAdjustment(const cv::Mat &page, cv::Size box, const ImageAdjustment &step, cv::Mat &full,
                           const StopCheck &stopped = {});
 
-// Called on the computing thread before each band's stop check; lets a test
-// hold a step part-way. Set only while no step computes.
-using BandObserver = std::function<void(const ImageAdjustment &step, int band, const StopCheck &stopped)>;
-void setBandObserver(BandObserver observer);
+// Called before each tile's stop check, on the core that computes it; the
+// first tile of a step is computed before any other starts. Lets a test hold
+// a step part-way. Set only while no step computes.
+using TileObserver = std::function<void(const ImageAdjustment &step, int tile, const StopCheck &stopped)>;
+void setTileObserver(TileObserver observer);
 
 #endif
