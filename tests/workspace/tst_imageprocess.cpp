@@ -224,8 +224,7 @@ void TestImageProcess::tilesMatchOnePass_data()
     QTest::addColumn<ImageAdjustment>("adjustment");
     QTest::addColumn<int>("channels");
     // The filters read rows beyond a tile; the smallest tiles, tiles that
-    // leave a last one of one row, on odd sizes, grey and colour; and a page
-    // wide enough for the filters' vector code.
+    // leave a last one of one row, on odd sizes, grey and colour.
     QTest::newRow("contrast") << step(ImageAdjustment::BrightnessContrast, -30, 60) << 3;
     QTest::newRow("gamma 0.4") << step(ImageAdjustment::Gamma, 0, 0, 0.4f) << 3;
     QTest::newRow("sharpen 5") << step(ImageAdjustment::Sharpen, 5) << 3;
@@ -242,10 +241,11 @@ void TestImageProcess::tilesMatchOnePass()
 {
     QFETCH(ImageAdjustment, adjustment);
     QFETCH(int, channels);
-    for (const cv::Size size : {cv::Size(37, 53), cv::Size(1001, 67)}) {
+    // The wide page: split across its width, a noise step's vector code
+    // and its row ends round two of its pixels differently.
+    for (const cv::Size size : {cv::Size(37, 53), cv::Size(2480, 300)}) {
         cv::Mat page(size, CV_8UC(channels));
-        cv::randu(page, 0, 256);
-        cv::rectangle(page, cv::Rect(5, 11, 20, 17), cv::Scalar::all(30), cv::FILLED);
+        cv::RNG(5).fill(page, cv::RNG::UNIFORM, 0, 256);
         const cv::Mat onePass = applyAdjustment(page, adjustment, {}, page.rows);
         for (int rows : {1, 2, 3, 5, 8, 13, 52}) {
             const cv::Mat tiled = applyAdjustment(page, adjustment, {}, rows);

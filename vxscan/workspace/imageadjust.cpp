@@ -3,17 +3,18 @@
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 namespace {
 
-BandObserver bandObserver;
+TileObserver tileObserver;
 
-// Work of one core per band, in pixels times the samples each takes (about
-// 40 ms on this machine for any step): a stop is heard within a band's time.
-constexpr double kBandWorkPerCore = 6.0e6;
-// Tiles per core in a band: a core that another program slows down holds
-// back only a small part of the band.
+// Work of one tile, in pixels times the samples each takes: about 40 ms of
+// one core for any step, so a stop is heard that soon.
+constexpr double kTileWork = 6.0e6;
+// Tiles per core at least: a core that another program slows down holds
+// back only a small part of the page.
 constexpr int kTilesPerCore = 4;
 
 double samplesPerPixel(const ImageAdjustment &step)
@@ -38,10 +39,11 @@ cv::Mat gammaTable(float fGamma)
     return table;
 }
 
-// One tile: in is a part of the source, so the filters read the pixels
+// One tile: in is a row range of the source, so the filters read the rows
 // around it as they would in one pass (OpenCV looks past a part's edge into
 // its parent unless told BORDER_ISOLATED), and reflect only at the page's
-// own edges.
+// own edges. Tiles span the whole width: a filter takes the pixels at a
+// row's end on another code path, whose rounding may differ.
 void applyTile(const cv::Mat &in, cv::Mat out, const ImageAdjustment &step, const cv::Mat &table)
 {
     switch (step.kind) {
@@ -81,37 +83,55 @@ cv::Mat resized(const cv::Mat &src, cv::Size size)
 
 } // namespace
 
-cv::Mat applyAdjustment(const cv::Mat &src, const ImageAdjustment &step, const StopCheck &stopped, int bandRows)
+cv::Mat applyAdjustment(const cv::Mat &src, const ImageAdjustment &step, const StopCheck &stopped, int tileRows)
 {
     CV_Assert(!src.empty() && src.depth() == CV_8U);
-    const int cores = std::max(1, cv::getNumThreads());
-    if (bandRows <= 0)
-        bandRows = int(cores * kBandWorkPerCore / samplesPerPixel(step) / src.cols);
-    // Tiles of at least two rows and columns: OpenCV places an even box
-    // filter's window differently on a part one pixel high at the top.
-    bandRows = std::clamp(bandRows, std::min(2, src.rows), src.rows);
+    if (tileRows <= 0) {
+        const int cores = std::max(1, cv::getNumThreads());
+        tileRows = std::min(int(kTileWork / samplesPerPixel(step) / src.cols),
+                            (src.rows + cores * kTilesPerCore - 1) / (cores * kTilesPerCore));
+    }
+    // At least two rows: OpenCV places an even box filter's window
+    // differently on a first tile one row high.
+    tileRows = std::clamp(tileRows, std::min(2, src.rows), src.rows);
+    const int tiles = (src.rows + tileRows - 1) / tileRows;
     const cv::Mat table = step.kind == ImageAdjustment::Gamma ? gammaTable(step.gamma) : cv::Mat();
     cv::Mat dst(src.size(), src.type());
-    for (int y = 0, band = 0; y < src.rows; y += bandRows, ++band) {
-        if (bandObserver)
-            bandObserver(step, band, stopped);
-        if (stopped && stopped())
-            return cv::Mat();
-        const int rows = std::min(src.rows, y + bandRows) - y;
-        const int tiles = cores * kTilesPerCore;
-        const int across = std::clamp(rows / 2, 1, tiles);
-        const int along = std::clamp((tiles + across - 1) / across, 1, std::max(1, src.cols / 2));
-        // Each tile runs on one core (OpenCV runs nested loops serially).
-        cv::parallel_for_(cv::Range(0, across * along), [&](const cv::Range &range) {
-            for (int i = range.start; i < range.end; ++i) {
-                const int r = i / along, c = i % along;
-                const cv::Range part(y + rows * r / across, y + rows * (r + 1) / across);
-                const cv::Range width(src.cols * c / along, src.cols * (c + 1) / along);
-                applyTile(src(part, width), dst(part, width), step, table);
-            }
-        }, across * along);
-    }
+    std::atomic<bool> stop{false};
+    const auto tile = [&](int i) {
+        if (stop)
+            return;
+        if (tileObserver)
+            tileObserver(step, i, stopped);
+        if (stopped && stopped()) {
+            stop = true;
+            return;
+        }
+        const cv::Range rows(i * tileRows, std::min(src.rows, (i + 1) * tileRows));
+        applyTile(src.rowRange(rows), dst.rowRange(rows), step, table);
+    };
+    // The first tile alone, then the others on every core, each tile on one
+    // (OpenCV runs nested loops serially), taken as cores come free.
+    tile(0);
+    if (tiles > 1)
+        cv::parallel_for_(
+            cv::Range(1, tiles),
+            [&](const cv::Range &range) {
+                for (int i = range.start; i < range.end; ++i)
+                    tile(i);
+            },
+            tiles - 1);
+    if (stop)
+        return cv::Mat();
     return dst;
+}
+
+bool isOutOfMemory(const cv::Exception &e)
+{
+    // A failure inside a parallel loop comes back as a general error with
+    // the original text.
+    return e.code == cv::Error::StsNoMem || e.msg.find("bad_alloc") != std::string::npos
+        || e.msg.find("Failed to allocate") != std::string::npos;
 }
 
 cv::Mat reducePage(const cv::Mat &page, cv::Size box)
@@ -131,7 +151,7 @@ cv::Mat previewAdjustment(const cv::Mat &page, cv::Size box, const ImageAdjustme
     return reducePage(full, box);
 }
 
-void setBandObserver(BandObserver observer)
+void setTileObserver(TileObserver observer)
 {
-    bandObserver = std::move(observer);
+    tileObserver = std::move(observer);
 }
