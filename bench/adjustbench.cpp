@@ -1,13 +1,15 @@
 // Step times of the image adjustment dialog on an A4 page at 300 dpi (and,
 // with "large", on a 10000 x 14000 page): how long the GUI thread is held
 // at a time while a page opens or a slider step computes, and how long until
-// the step's picture shows; and the same for opening the deskew window. Not a
-// test: it prints figures.
+// the step's picture shows; a noise step left part-way, by Cancel or by a
+// newer value; and the same for opening the deskew window. Not a test: it
+// prints figures.
 //
 //   vxadjustbench [runs] [large]     runs per figure, default 5
 #include "advanceimageprocessing.h"
 #include "imagemagick.h"
 
+#include <QAbstractButton>
 #include <QAbstractSlider>
 #include <QApplication>
 #include <QElapsedTimer>
@@ -86,6 +88,44 @@ void measure(QObject *runner, const std::function<void()> &act, Figures &figures
     figures.shown.push_back(done / 1e6);
 }
 
+// Lets the GUI thread serve events for ms milliseconds.
+void serve(int ms)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+// A noise-20 step left part-way: by Cancel (until its thread has ended and
+// the page is freed), and by a newer value (until that step's picture shows).
+void runAbandonedSteps(AdvanceImageProcessing &dialog, QObject *runner, const QString &path, int runs)
+{
+    auto *cancel = dialog.findChild<QAbstractButton *>("cancel");
+    Figures cancelled;
+    Figures following;
+    for (int i = 0; i < runs; ++i) {
+        for (Figures *figures : {&cancelled, &following}) {
+            dialog.close();
+            dialog.setTabEnable(HOTPIXEL);
+            dialog.setCurImage(path);
+            dialog.show();
+            auto *slider = dialog.findChild<QAbstractSlider *>("hotpixel_slider");
+            slider->setValue(20);
+            // Well into the step.
+            serve(500);
+            if (figures == &cancelled)
+                measure(runner, [&] { cancel->click(); }, *figures);
+            else
+                measure(runner, [&] { slider->setValue(5); }, *figures);
+        }
+    }
+    dialog.close();
+    out << "cancel during noise 20: " << spread(cancelled.block) << "; " << spread(cancelled.shown) << "\n";
+    out << "noise 5 after noise 20 left: " << spread(following.block) << "; " << spread(following.shown) << "\n";
+    out.flush();
+}
+
 void runPage(int width, int height, int runs)
 {
     QTemporaryDir dir;
@@ -133,7 +173,7 @@ void runPage(int width, int height, int runs)
         out << step.name << ": " << spread(figures.block) << "; " << spread(figures.shown) << "\n";
         out.flush();
     }
-    dialog.close();
+    runAbandonedSteps(dialog, runner, path, runs);
 
     imagemagick window;
     Figures deskew;

@@ -25,6 +25,10 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include <algorithm>
+#include <atomic>
+#include <new>
+
 namespace {
 
 QString writePage(const QString &path, const cv::Mat &page)
@@ -78,6 +82,142 @@ void settle(QWidget *dialog)
         QTRY_VERIFY_WITH_TIMEOUT(!runner->property("busy").toBool(), 60000);
 }
 
+// A click as the user makes it: through the window, where a modal window
+// in front blocks it.
+void clickAsUser(QWidget *widget, QPoint at)
+{
+    QWidget *top = widget->window();
+    QTest::mouseClick(top->windowHandle(), Qt::LeftButton, {}, widget->mapTo(top, at));
+}
+
+void clickAsUser(QWidget *widget)
+{
+    clickAsUser(widget, widget->rect().center());
+}
+
+bool runnerBusy(QWidget *dialog)
+{
+    return dialog->findChild<QObject *>("adjustmentRunner")->property("busy").toBool();
+}
+
+QStringList cacheFiles(const QTemporaryDir &home)
+{
+    return QDir(home.filePath(".tessaro_cache")).entryList(QDir::Files);
+}
+
+// Holds the nth computation of a step (counted as they start) before its
+// second tile until it is asked to stop, and tells whether it was.
+class StepHold
+{
+public:
+    explicit StepHold(int nth = 1)
+    {
+        setTileObserver([this, nth](const ImageAdjustment &, int tile, const StopCheck &stopped) {
+            if (tile == 0)
+                ++m_started;
+            if (tile != 1 || m_started != nth || m_held.exchange(true))
+                return;
+            QDeadlineTimer deadline(10000);
+            while (!(stopped && stopped()) && !deadline.hasExpired())
+                QThread::msleep(1);
+            m_heard = stopped && stopped();
+            m_released = true;
+        });
+    }
+    ~StepHold() { setTileObserver({}); }
+    bool held() const { return m_held; }
+    // Released by a stop, or after ten seconds without one.
+    bool released() const { return m_released; }
+    bool heard() const { return m_heard; }
+
+private:
+    std::atomic<int> m_started{0};
+    std::atomic<bool> m_held{false};
+    std::atomic<bool> m_released{false};
+    std::atomic<bool> m_heard{false};
+};
+
+// OpenCV's allocator, counting the matrices of at least a given size that
+// are alive at once; on demand such an allocation fails as a full memory
+// does.
+class PageCounter : public cv::MatAllocator
+{
+public:
+    enum Failure { NoFailure, BadAlloc, OpenCvNoMemory };
+
+    static PageCounter &instance()
+    {
+        // Outlives every matrix it made.
+        static PageCounter *counter = new PageCounter;
+        return *counter;
+    }
+    void install(size_t large)
+    {
+        m_large = large;
+        m_live = 0;
+        m_peak = 0;
+        m_failure = NoFailure;
+        if (!m_original)
+            m_original = cv::Mat::getDefaultAllocator();
+        cv::Mat::setDefaultAllocator(this);
+    }
+    void uninstall()
+    {
+        if (m_original)
+            cv::Mat::setDefaultAllocator(m_original);
+    }
+    void resetPeak() { m_peak = m_live.load(); }
+    int peak() const { return m_peak; }
+    void fail(Failure failure) { m_failure = failure; }
+
+    cv::UMatData *allocate(int dims, const int *sizes, int type, void *data, size_t *step, cv::AccessFlag flags,
+                           cv::UMatUsageFlags usage) const override
+    {
+        size_t total = CV_ELEM_SIZE(type);
+        for (int i = 0; i < dims; ++i)
+            total *= size_t(sizes[i]);
+        const bool large = !data && total >= m_large;
+        if (large && m_failure == BadAlloc)
+            throw std::bad_alloc();
+        if (large && m_failure == OpenCvNoMemory)
+            CV_Error(cv::Error::StsNoMem, "Failed to allocate");
+        cv::UMatData *u = std()->allocate(dims, sizes, type, data, step, flags, usage);
+        u->currAllocator = this;
+        if (large) {
+            u->userdata = const_cast<PageCounter *>(this);
+            const int live = ++m_live;
+            int peak = m_peak;
+            while (live > peak && !m_peak.compare_exchange_weak(peak, live)) {
+            }
+        }
+        return u;
+    }
+    bool allocate(cv::UMatData *u, cv::AccessFlag flags, cv::UMatUsageFlags usage) const override
+    {
+        return std()->allocate(u, flags, usage);
+    }
+    void unmap(cv::UMatData *u) const override
+    {
+        if (u->urefcount == 0 && u->refcount == 0)
+            deallocate(u);
+    }
+    void deallocate(cv::UMatData *u) const override
+    {
+        if (u->userdata == this)
+            --m_live;
+        std()->deallocate(u);
+    }
+
+private:
+    static const cv::MatAllocator *std() { return cv::Mat::getStdAllocator(); }
+
+    cv::MatAllocator *m_original = nullptr;
+    size_t m_large = 0;
+    mutable std::atomic<int> m_live{0};
+    mutable std::atomic<int> m_peak{0};
+    std::atomic<int> m_failure{NoFailure};
+};
+
 } // namespace
 
 class TestAdjustWindows : public QObject
@@ -94,9 +234,15 @@ private slots:
     void saveWritesThePreviewedStepAtFullSize();
     void previewIsTheSavedPageReduced_data();
     void previewIsTheSavedPageReduced();
-    void windowServesEventsDuringPageWork_data();
-    void windowServesEventsDuringPageWork();
+    void pageWorkStopsWhenTheDialogIsLeft_data();
+    void pageWorkStopsWhenTheDialogIsLeft();
     void stepsRunOffTheGuiThread();
+    void aStepNoLongerWantedStops_data();
+    void aStepNoLongerWantedStops();
+    void busyNoteLeavesTheDialogLive();
+    void fewCopiesOfThePage();
+    void failedAllocationIsTold_data();
+    void failedAllocationIsTold();
     void saveWhileAStepComputes();
     void leaveWhileAStepComputes();
     void failedWriteKeepsTheDialog();
@@ -112,9 +258,12 @@ private slots:
 private:
     // The main window's way in: the tool's tab, the page, then show().
     bool openDialog(int tab, const QString &page);
+    void holdStep(int nth = 1);
 
     QScopedPointer<QTemporaryDir> m_home;
     QScopedPointer<AdvanceImageProcessing> m_dialog;
+    // Goes after the dialog, whose steps may still call it.
+    QScopedPointer<StepHold> m_hold;
     QString m_flatPage;
 };
 
@@ -129,6 +278,8 @@ void TestAdjustWindows::init()
 void TestAdjustWindows::cleanup()
 {
     m_dialog.reset();
+    m_hold.reset();
+    PageCounter::instance().uninstall();
     m_home.reset();
 }
 
@@ -139,6 +290,13 @@ bool TestAdjustWindows::openDialog(int tab, const QString &page)
         return false;
     m_dialog->show();
     return true;
+}
+
+void TestAdjustWindows::holdStep(int nth)
+{
+    // The old hold goes first: it takes its observer with it.
+    m_hold.reset();
+    m_hold.reset(new StepHold(nth));
 }
 
 void TestAdjustWindows::tabsFollowTheTool()
@@ -287,6 +445,10 @@ void TestAdjustWindows::saveWritesThePreviewedStepAtFullSize()
     cv::rectangle(page, cv::Rect(200, 300, 500, 400), cv::Scalar(30, 60, 90), cv::FILLED);
     const QString path = writePage(m_home->filePath("page.bmp"), page);
     QSignalSpy saved(m_dialog.data(), &AdvanceImageProcessing::sign_advanceimage_processing);
+    // The main window takes the picture while the signal is delivered.
+    QSize handedOver;
+    connect(m_dialog.data(), &AdvanceImageProcessing::sign_advanceimage_processing, this,
+            [&] { handedOver = m_dialog->getCurImage().size(); });
 
     struct Case {
         TAB_NAME tab;
@@ -317,7 +479,9 @@ void TestAdjustWindows::saveWritesThePreviewedStepAtFullSize()
         const cv::Mat written = readPage(saved.takeFirst().at(0).toString());
         QCOMPARE(written.size(), page.size());
         QCOMPARE(cv::norm(written, applyAdjustment(page, c.step), cv::NORM_INF), 0.0);
-        QCOMPARE(m_dialog->getCurImage().size(), QSize(1600, 1200));
+        QCOMPARE(handedOver, QSize(1600, 1200));
+        // Left, the dialog keeps no page-sized picture of its own.
+        QVERIFY(m_dialog->getCurImage().isNull());
     }
 }
 
@@ -362,42 +526,55 @@ void TestAdjustWindows::previewIsTheSavedPageReduced()
     QVERIFY2(worst <= 2.0, qPrintable(QString("max %1").arg(worst)));
 }
 
-void TestAdjustWindows::windowServesEventsDuringPageWork_data()
+void TestAdjustWindows::pageWorkStopsWhenTheDialogIsLeft_data()
 {
     QTest::addColumn<QString>("button");
-    QTest::newRow("save") << "saveImage";
-    QTest::newRow("binarise") << "bw";
-    QTest::newRow("deskew") << "jiupian";
+    QTest::addColumn<QString>("leave");
+    QTest::newRow("save, cancel") << "saveImage" << "cancel";
+    QTest::newRow("save, Escape") << "saveImage" << "escape";
+    QTest::newRow("binarise, title bar") << "bw" << "title bar";
+    QTest::newRow("deskew, cancel") << "jiupian" << "cancel";
 }
 
-void TestAdjustWindows::windowServesEventsDuringPageWork()
+void TestAdjustWindows::pageWorkStopsWhenTheDialogIsLeft()
 {
     QFETCH(QString, button);
-    // Noise removal on the whole page is left to the button: the slow part.
+    QFETCH(QString, leave);
+    // The step is not shown yet, so the button computes it: held there.
     const QString path = writePage(m_home->filePath("page.bmp"), pageLike(1200, 1700));
     QSignalSpy saved(m_dialog.data(), &AdvanceImageProcessing::sign_advanceimage_processing);
     for (int tab : {COLOR_CORRECT, HOTPIXEL})
         m_dialog->setTabEnable(tab);
     QVERIFY(m_dialog->setCurImage(path));
     m_dialog->show();
-    child<QScrollBar>(m_dialog.data(), "hotpixel_slider")->setValue(20);
     child<QLineEdit>(m_dialog.data(), "thred")->setText("128");
+    holdStep(2);
+    child<QScrollBar>(m_dialog.data(), "hotpixel_slider")->setValue(20);
 
-    bool served = false;
-    bool closed = false;
-    QTimer probe; // gone with the test, even when the event never came
-    probe.setSingleShot(true);
+    // The dialog takes input while the page is worked on.
+    bool left = false;
+    QTimer probe;
+    probe.setInterval(10);
     connect(&probe, &QTimer::timeout, this, [&] {
-        served = true;
-        // The page is still being worked on: the dialog stays.
-        closed = m_dialog->close();
+        if (left || !m_hold->held())
+            return;
+        left = true;
+        if (leave == "cancel")
+            clickAsUser(child<QPushButton>(m_dialog.data(), "cancel"));
+        else if (leave == "escape")
+            QTest::keyClick(m_dialog.data(), Qt::Key_Escape);
+        else
+            m_dialog->close();
     });
-    probe.start(0);
+    probe.start();
     child<QPushButton>(m_dialog.data(), qPrintable(button))->click();
-    QVERIFY(served);
-    QVERIFY(!closed);
-    QCOMPARE(saved.count(), button == "saveImage" ? 1 : 0);
-    QCOMPARE(m_dialog->isVisible(), button != "saveImage");
+    QVERIFY(left);
+    QVERIFY(m_hold->heard());
+    // Left with the page as it was: no copy, no signal.
+    QVERIFY(!m_dialog->isVisible());
+    QCOMPARE(saved.count(), 0);
+    QCOMPARE(cacheFiles(*m_home), QStringList());
+    QTRY_VERIFY(!runnerBusy(m_dialog.data()));
 }
 
 void TestAdjustWindows::stepsRunOffTheGuiThread()
@@ -459,6 +636,9 @@ void TestAdjustWindows::saveWhileAStepComputes()
     const cv::Mat page = pageLike(1200, 1700);
     const QString path = writePage(m_home->filePath("page.bmp"), page);
     QSignalSpy saved(m_dialog.data(), &AdvanceImageProcessing::sign_advanceimage_processing);
+    cv::Mat handedOver;
+    connect(m_dialog.data(), &AdvanceImageProcessing::sign_advanceimage_processing, this,
+            [&] { handedOver = toMat(m_dialog->getCurImage()); });
     QVERIFY(openDialog(SHARPENING, path));
 
     // Save right after two quick steps, neither of them shown yet: the copy
@@ -474,10 +654,10 @@ void TestAdjustWindows::saveWhileAStepComputes()
     blur.value = -5;
     const cv::Mat expected = applyAdjustment(page, blur);
     QCOMPARE(cv::norm(readPage(saved.at(0).at(0).toString()), expected, cv::NORM_INF), 0.0);
-    QCOMPARE(cv::norm(toMat(m_dialog->getCurImage()), expected, cv::NORM_INF), 0.0);
+    QCOMPARE(cv::norm(handedOver, expected, cv::NORM_INF), 0.0);
     // The dropped steps end unseen.
     settle(m_dialog.data());
-    QCOMPARE(cv::norm(toMat(m_dialog->getCurImage()), expected, cv::NORM_INF), 0.0);
+    QVERIFY(m_dialog->getCurImage().isNull());
 }
 
 void TestAdjustWindows::leaveWhileAStepComputes()
@@ -502,6 +682,190 @@ void TestAdjustWindows::leaveWhileAStepComputes()
     QVERIFY(openDialog(HOTPIXEL, path));
     child<QScrollBar>(m_dialog.data(), "hotpixel_slider")->setValue(20);
     m_dialog.reset();
+}
+
+void TestAdjustWindows::aStepNoLongerWantedStops_data()
+{
+    QTest::addColumn<QString>("action");
+    for (const char *action : {"cancel", "title bar", "reset", "newer value", "save"})
+        QTest::newRow(action) << QString(action);
+}
+
+void TestAdjustWindows::aStepNoLongerWantedStops()
+{
+    QFETCH(QString, action);
+    const cv::Mat page = pageLike(1200, 1700);
+    const QString path = writePage(m_home->filePath("page.bmp"), page);
+    QSignalSpy saved(m_dialog.data(), &AdvanceImageProcessing::sign_advanceimage_processing);
+    QVERIFY(openDialog(HOTPIXEL, path));
+    const cv::Mat unchanged = toMat(m_dialog->getCurImage());
+    auto *slider = child<QScrollBar>(m_dialog.data(), "hotpixel_slider");
+    holdStep();
+    slider->setValue(20);
+    QTRY_VERIFY(m_hold->held());
+
+    if (action == "cancel")
+        clickAsUser(child<QPushButton>(m_dialog.data(), "cancel"));
+    else if (action == "title bar")
+        m_dialog->close();
+    else if (action == "reset")
+        child<QPushButton>(m_dialog.data(), "reset")->click();
+    else if (action == "newer value")
+        slider->setValue(6);
+    else
+        child<QPushButton>(m_dialog.data(), "saveImage")->click();
+    // The step heard the stop before its next tile, and its thread was joined.
+    QTRY_VERIFY_WITH_TIMEOUT(m_hold->released(), 20000);
+    QVERIFY(m_hold->heard());
+    QTRY_VERIFY(!runnerBusy(m_dialog.data()));
+
+    const cv::Size box(470, 370);
+    if (action == "cancel" || action == "title bar") {
+        QVERIFY(!m_dialog->isVisible());
+        QCOMPARE(saved.count(), 0);
+    } else if (action == "reset") {
+        QCOMPARE(slider->value(), 0);
+        QCOMPARE(cv::norm(toMat(m_dialog->getCurImage()), unchanged, cv::NORM_INF), 0.0);
+    } else if (action == "newer value") {
+        ImageAdjustment noise;
+        noise.kind = ImageAdjustment::Bilateral;
+        noise.value = 6;
+        QCOMPARE(cv::norm(toMat(m_dialog->getCurImage()), reducePage(applyAdjustment(page, noise), box),
+                          cv::NORM_INF),
+                 0.0);
+    } else {
+        ImageAdjustment noise;
+        noise.kind = ImageAdjustment::Bilateral;
+        noise.value = 20;
+        QCOMPARE(saved.count(), 1);
+        QCOMPARE(cv::norm(readPage(saved.at(0).at(0).toString()), applyAdjustment(page, noise), cv::NORM_INF),
+                 0.0);
+    }
+}
+
+void TestAdjustWindows::busyNoteLeavesTheDialogLive()
+{
+    const cv::Mat page = pageLike(1200, 1700);
+    const QString path = writePage(m_home->filePath("page.bmp"), page);
+    QSignalSpy saved(m_dialog.data(), &AdvanceImageProcessing::sign_advanceimage_processing);
+    QVERIFY(openDialog(HOTPIXEL, path));
+    QVERIFY(QTest::qWaitForWindowExposed(m_dialog.data()));
+    auto *slider = child<QScrollBar>(m_dialog.data(), "hotpixel_slider");
+    auto *note = m_dialog->findChild<WaitingDialog *>();
+
+    // A click on the track while the note is up replaces the long step.
+    holdStep();
+    slider->setValue(20);
+    QTRY_VERIFY(m_hold->held());
+    QTRY_VERIFY(note->isVisible());
+    clickAsUser(slider, QPoint(40, slider->height() / 2));
+    QVERIFY(slider->value() < 20);
+    QTRY_VERIFY_WITH_TIMEOUT(m_hold->released(), 20000);
+    QVERIFY(m_hold->heard());
+    settle(m_dialog.data());
+    QVERIFY(!note->isVisible());
+    ImageAdjustment noise;
+    noise.kind = ImageAdjustment::Bilateral;
+    noise.value = slider->value();
+    QCOMPARE(cv::norm(toMat(m_dialog->getCurImage()), reducePage(applyAdjustment(page, noise), cv::Size(470, 370)),
+                      cv::NORM_INF),
+             0.0);
+
+    // Cancel under the note stops the step and leaves the page as it was.
+    holdStep();
+    slider->setValue(20);
+    QTRY_VERIFY(m_hold->held());
+    QTRY_VERIFY(note->isVisible());
+    clickAsUser(child<QPushButton>(m_dialog.data(), "cancel"));
+    QVERIFY(!m_dialog->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(m_hold->released(), 20000);
+    QVERIFY(m_hold->heard());
+    QTRY_VERIFY(!runnerBusy(m_dialog.data()));
+    QVERIFY(!note->isVisible());
+    QCOMPARE(saved.count(), 0);
+    QCOMPARE(cacheFiles(*m_home), QStringList());
+}
+
+void TestAdjustWindows::fewCopiesOfThePage()
+{
+    const cv::Mat page = pageLike(1200, 1700);
+    const QString path = writePage(m_home->filePath("page.bmp"), page);
+    PageCounter &counter = PageCounter::instance();
+    counter.install(page.total() * page.elemSize() / 2);
+    QSignalSpy saved(m_dialog.data(), &AdvanceImageProcessing::sign_advanceimage_processing);
+    QVERIFY(openDialog(HOTPIXEL, path));
+    auto *slider = child<QScrollBar>(m_dialog.data(), "hotpixel_slider");
+    slider->setValue(5);
+    settle(m_dialog.data());
+
+    // A new value, at once Save, and the dialog left: the page and one
+    // result at a time (the stopped step's goes before Save's is made, and
+    // no filter copies the whole page); the picture handed to the main
+    // window is the third copy.
+    counter.resetPeak();
+    slider->setValue(20);
+    child<QPushButton>(m_dialog.data(), "saveImage")->click();
+    QCOMPARE(saved.count(), 1);
+    QTRY_VERIFY(!runnerBusy(m_dialog.data()));
+    QVERIFY2(counter.peak() <= 2, qPrintable(QString("%1 page-sized matrices").arg(counter.peak())));
+}
+
+void TestAdjustWindows::failedAllocationIsTold_data()
+{
+    QTest::addColumn<int>("failure");
+    QTest::newRow("std::bad_alloc") << int(PageCounter::BadAlloc);
+    QTest::newRow("OpenCV's no memory") << int(PageCounter::OpenCvNoMemory);
+}
+
+void TestAdjustWindows::failedAllocationIsTold()
+{
+    QFETCH(int, failure);
+    const cv::Mat page = pageLike(600, 800);
+    const QString path = writePage(m_home->filePath("page.bmp"), page);
+    PageCounter &counter = PageCounter::instance();
+    counter.install(page.total() * page.elemSize() / 2);
+    QSignalSpy saved(m_dialog.data(), &AdvanceImageProcessing::sign_advanceimage_processing);
+    QVERIFY(openDialog(HOTPIXEL, path));
+    const cv::Mat unchanged = toMat(m_dialog->getCurImage());
+    // The dialog itself counts as a modal widget too: only boxes are
+    // answered.
+    ModalAnswerer answerer;
+    for (int i = 0; i < 10; ++i)
+        answerer.act([](QWidget *w) {
+            if (auto *box = qobject_cast<QMessageBox *>(w))
+                box->accept();
+        });
+    const auto boxes = [&] {
+        QStringList seen;
+        for (const SeenDialog &box : answerer.seen())
+            if (box.className == "QMessageBox")
+                seen << box.title + ": " + box.text;
+        return seen;
+    };
+
+    // No memory for the step: told, and the picture stays.
+    counter.fail(PageCounter::Failure(failure));
+    child<QScrollBar>(m_dialog.data(), "hotpixel_slider")->setValue(20);
+    settle(m_dialog.data());
+    QTRY_COMPARE(boxes(), QStringList{"错误: 内存不足，无法完成图像调整"});
+    QCOMPARE(cv::norm(toMat(m_dialog->getCurImage()), unchanged, cv::NORM_INF), 0.0);
+    QVERIFY(m_dialog->isVisible());
+
+    // Nor for Save: told, no copy, the dialog stays.
+    child<QPushButton>(m_dialog.data(), "saveImage")->click();
+    QCOMPARE(boxes(), QStringList({"错误: 内存不足，无法完成图像调整", "错误: 内存不足，图像保存失败"}));
+    QCOMPARE(saved.count(), 0);
+    QCOMPARE(cacheFiles(*m_home), QStringList());
+    QVERIFY(m_dialog->isVisible());
+
+    // Memory back: the same dialog saves the step on the page.
+    counter.fail(PageCounter::NoFailure);
+    child<QPushButton>(m_dialog.data(), "saveImage")->click();
+    QCOMPARE(saved.count(), 1);
+    ImageAdjustment noise;
+    noise.kind = ImageAdjustment::Bilateral;
+    noise.value = 20;
+    QCOMPARE(cv::norm(readPage(saved.at(0).at(0).toString()), applyAdjustment(page, noise), cv::NORM_INF), 0.0);
 }
 
 void TestAdjustWindows::failedWriteKeepsTheDialog()

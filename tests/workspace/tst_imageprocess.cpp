@@ -12,6 +12,8 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include <atomic>
+
 Q_DECLARE_METATYPE(cv::Mat)
 Q_DECLARE_METATYPE(ImageAdjustment)
 Q_DECLARE_METATYPE(cv::Size)
@@ -120,6 +122,9 @@ private slots:
     void adjustments_data();
     void adjustments();
     void emptySourceRaises();
+    void tilesMatchOnePass_data();
+    void tilesMatchOnePass();
+    void stopEndsTheStepBetweenTiles();
     void previewIsTheSavedPageReduced_data();
     void previewIsTheSavedPageReduced();
     void findRoi1_data();
@@ -212,6 +217,62 @@ void TestImageProcess::adjustments()
 void TestImageProcess::emptySourceRaises()
 {
     QVERIFY_THROWS_EXCEPTION(cv::Exception, applyAdjustment(cv::Mat(), step(ImageAdjustment::Gamma, 0, 0, 0.5f)));
+}
+
+void TestImageProcess::tilesMatchOnePass_data()
+{
+    QTest::addColumn<ImageAdjustment>("adjustment");
+    QTest::addColumn<int>("channels");
+    // The filters read rows beyond a tile; the smallest tiles, tiles that
+    // leave a last one of one row, on odd sizes, grey and colour.
+    QTest::newRow("contrast") << step(ImageAdjustment::BrightnessContrast, -30, 60) << 3;
+    QTest::newRow("gamma 0.4") << step(ImageAdjustment::Gamma, 0, 0, 0.4f) << 3;
+    QTest::newRow("sharpen 5") << step(ImageAdjustment::Sharpen, 5) << 3;
+    QTest::newRow("sharpen 2, grey") << step(ImageAdjustment::Sharpen, 2) << 1;
+    QTest::newRow("blur -5") << step(ImageAdjustment::Blur, -5) << 3;
+    QTest::newRow("blur -4, grey") << step(ImageAdjustment::Blur, -4) << 1;
+    QTest::newRow("blur -2") << step(ImageAdjustment::Blur, -2) << 3;
+    QTest::newRow("noise 20") << step(ImageAdjustment::Bilateral, 20) << 3;
+    QTest::newRow("noise 7, grey") << step(ImageAdjustment::Bilateral, 7) << 1;
+    QTest::newRow("none") << ImageAdjustment() << 3;
+}
+
+void TestImageProcess::tilesMatchOnePass()
+{
+    QFETCH(ImageAdjustment, adjustment);
+    QFETCH(int, channels);
+    for (const cv::Size size : {cv::Size(37, 53), cv::Size(1001, 67)}) {
+        cv::Mat page(size, CV_8UC(channels));
+        cv::RNG(5).fill(page, cv::RNG::UNIFORM, 0, 256);
+        const cv::Mat onePass = applyAdjustment(page, adjustment, {}, page.rows);
+        for (int rows : {1, 2, 3, 5, 8, 13, 52}) {
+            const cv::Mat tiled = applyAdjustment(page, adjustment, {}, rows);
+            QVERIFY2(cv::norm(tiled, onePass, cv::NORM_INF) == 0.0,
+                     qPrintable(QString("%1 wide, tiles of %2").arg(size.width).arg(rows)));
+        }
+        // Sized by the step's cost, as the dialog does.
+        QCOMPARE(cv::norm(applyAdjustment(page, adjustment), onePass, cv::NORM_INF), 0.0);
+    }
+}
+
+void TestImageProcess::stopEndsTheStepBetweenTiles()
+{
+    cv::Mat page(400, 30, CV_8UC3);
+    cv::randu(page, 0, 256);
+    // Stopped at the third check of 200 tiles: no tile starts once the
+    // stop is heard, only those already asking on the other cores.
+    std::atomic<int> asked{0};
+    std::atomic<int> tiles{0};
+    setTileObserver([&](const ImageAdjustment &, int, const StopCheck &) { ++tiles; });
+    const cv::Mat stopped = applyAdjustment(page, step(ImageAdjustment::Bilateral, 9),
+                                            [&] { return ++asked >= 3; }, 2);
+    setTileObserver({});
+    QVERIFY(stopped.empty());
+    QVERIFY2(tiles <= 3 + cv::getNumThreads(), qPrintable(QString("%1 tiles").arg(tiles.load())));
+    cv::Mat full;
+    QVERIFY(previewAdjustment(page, cv::Size(10, 10), step(ImageAdjustment::Blur, -3), full, [] { return true; })
+                .empty());
+    QVERIFY(full.empty());
 }
 
 void TestImageProcess::previewIsTheSavedPageReduced_data()

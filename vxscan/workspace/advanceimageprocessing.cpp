@@ -10,13 +10,17 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDebug>
+#include <QEventLoop>
 #include <QFile>
 #include <QMessageBox>
 #include <QPixmap>
+#include <QThread>
 #include <QTimer>
 
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
+
+#include <new>
 
 const char *const tabname[5] = {"亮度/对比度", "Gamma", "锐化/模糊", "噪点优化", "色彩修正"};
 
@@ -37,6 +41,11 @@ void warnOpenCv(const char *where, const cv::Exception &e)
 
 // A step that takes this long shows the busy note.
 constexpr int kStepNoteDelayMs = 300;
+// How often page work waits for a stopped step to end.
+constexpr int kStepEndPollMs = 10;
+
+const char *const kNoMemoryForStep = "内存不足，无法完成图像调整";
+const char *const kNoMemoryForSave = "内存不足，图像保存失败";
 
 } // namespace
 
@@ -89,10 +98,16 @@ AdvanceImageProcessing::AdvanceImageProcessing(QWidget *parent)
     m_maxWidth = ui->imageBox_widget->width();
     m_maxHeight = ui->imageBox_widget->height();
     m_busyNote = new WaitingDialog(this);
+    // The note only tells: Cancel and the sliders stay live under it.
+    m_busyNote->setModal(false);
+    m_busyNote->setWindowModality(Qt::NonModal);
     m_runner = new AdjustmentRunner(this);
     m_runner->setObjectName(QStringLiteral("adjustmentRunner"));
     connect(m_runner, &AdjustmentRunner::computed, this, &AdvanceImageProcessing::stepComputed);
     connect(m_runner, &AdjustmentRunner::busyChanged, this, &AdvanceImageProcessing::stepsBusy);
+    // Queued: the box waits outside the runner's own bookkeeping.
+    connect(m_runner, &AdjustmentRunner::outOfMemory, this, &AdvanceImageProcessing::stepOutOfMemory,
+            Qt::QueuedConnection);
     m_noteDelay = new QTimer(this);
     m_noteDelay->setSingleShot(true);
     m_noteDelay->setInterval(kStepNoteDelayMs);
@@ -122,22 +137,30 @@ bool AdvanceImageProcessing::setCurImage(QString img)
     const cv::Size box(m_maxWidth, m_maxHeight);
     cv::Mat page;
     cv::Mat preview;
+    bool noMemory = false;
     runBusy([&] {
         try {
             page = cv::imread(path, cv::IMREAD_COLOR);
             if (!page.empty())
                 preview = reducePage(page, box);
+        } catch (const std::bad_alloc &) {
+            noMemory = true;
         } catch (const cv::Exception &e) {
             warnOpenCv("setCurImage", e);
-            page.release();
+            noMemory = isOutOfMemory(e);
         }
+        if (preview.empty())
+            page.release();
     });
     m_curMat = page;
     if (m_curMat.empty()) {
         // A page that gives no picture leaves nothing to adjust.
         leave();
-        QMessageBox::information(parentWidget() ? parentWidget() : this, QStringLiteral("提示"),
-                                 QStringLiteral("无法读取图像文件"));
+        QWidget *owner = parentWidget() ? parentWidget() : this;
+        if (noMemory)
+            QMessageBox::warning(owner, QStringLiteral("错误"), QString::fromUtf8(kNoMemoryForStep));
+        else
+            QMessageBox::information(owner, QStringLiteral("提示"), QStringLiteral("无法读取图像文件"));
         return false;
     }
     m_step = ImageAdjustment();
@@ -183,6 +206,91 @@ void AdvanceImageProcessing::runBusy(const std::function<void()> &work)
     m_busy = false;
 }
 
+AdvanceImageProcessing::WorkEnd AdvanceImageProcessing::runWork(const std::function<void(const StopCheck &)> &work)
+{
+    m_busy = true;
+    auto stop = std::make_shared<std::atomic<bool>>(false);
+    m_workStop = stop;
+    setControlsEnabled(false);
+    m_runner->cancel();
+    WorkEnd end = WorkEnd::Done;
+    std::vector<cv::Mat> retired;
+    QThread *worker = nullptr;
+    QEventLoop loop;
+    const auto start = [&] {
+        // What earlier steps left is freed before the work takes more.
+        retired = m_runner->takeRetired();
+        worker = QThread::create([&] {
+            retired.clear();
+            try {
+                work([stop] { return stop->load(); });
+            } catch (const std::bad_alloc &) {
+                end = WorkEnd::NoMemory;
+            } catch (const cv::Exception &e) {
+                warnOpenCv("page work", e);
+                end = isOutOfMemory(e) ? WorkEnd::NoMemory : WorkEnd::Failed;
+            }
+        });
+        connect(worker, &QThread::finished, &loop, &QEventLoop::quit);
+        worker->start();
+    };
+    QTimer stepEnd;
+    stepEnd.setInterval(kStepEndPollMs);
+    connect(&stepEnd, &QTimer::timeout, &loop, [&] {
+        if (*stop) {
+            stepEnd.stop();
+            loop.quit();
+        } else if (!m_runner->isBusy()) {
+            stepEnd.stop();
+            start();
+        }
+    });
+    QTimer note;
+    note.setSingleShot(true);
+    connect(&note, &QTimer::timeout, m_busyNote, [this] { m_busyNote->mshow(true); });
+    note.start(kStepNoteDelayMs);
+    if (m_runner->isBusy())
+        stepEnd.start();
+    else
+        start();
+    loop.exec();
+    if (worker) {
+        worker->wait();
+        delete worker;
+    }
+    note.stop();
+    m_busyNote->mshow(false);
+    m_workStop.reset();
+    setControlsEnabled(true);
+    m_busy = false;
+    if (*stop)
+        end = WorkEnd::Stopped;
+    if (m_leaveAfterWork) {
+        m_leaveAfterWork = false;
+        close();
+    }
+    return end;
+}
+
+void AdvanceImageProcessing::setControlsEnabled(bool enabled)
+{
+    for (QWidget *control : {static_cast<QWidget *>(ui->tabWidget), static_cast<QWidget *>(ui->saveImage),
+                             static_cast<QWidget *>(ui->reset)})
+        control->setEnabled(enabled);
+}
+
+void AdvanceImageProcessing::tellNoMemory(const QString &text)
+{
+    QMessageBox::warning(this, QStringLiteral("错误"), text);
+}
+
+void AdvanceImageProcessing::stepOutOfMemory()
+{
+    // The dialog may have been left meanwhile.
+    if (!m_curMat.empty())
+        tellNoMemory(QString::fromUtf8(kNoMemoryForStep));
+}
+
 void AdvanceImageProcessing::showResult(const cv::Mat &mat)
 {
     m_curImage = cvMat2QImage(mat);
@@ -191,7 +299,7 @@ void AdvanceImageProcessing::showResult(const cv::Mat &mat)
 
 void AdvanceImageProcessing::runStep(const ImageAdjustment &step)
 {
-    if (m_curMat.empty())
+    if (m_curMat.empty() || m_busy)
         return;
     m_step = step;
     m_runner->retire(m_dstMat);
@@ -292,45 +400,56 @@ void AdvanceImageProcessing::on_saveImage_clicked()
 {
     if (m_curMat.empty() || m_busy)
         return;
-    // The step is computed here if it is still running; its late result
-    // would only show what the save shows.
-    m_runner->cancel();
+    // A step still running is stopped and the copy computed here: its late
+    // result would only show what the save shows.
     QString name;
     bool written = false;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     GetCacheFileName(name);
     // The worker keeps its own references: the members stay the GUI's.
-    const cv::Mat source = m_curMat;
+    cv::Mat source = m_curMat;
     const ImageAdjustment step = m_step;
     const cv::Size box(m_maxWidth, m_maxHeight);
     cv::Mat dst = m_dstMat;
     cv::Mat preview;
     QImage shown;
-    runBusy([&] {
-        try {
-            if (dst.empty())
-                dst = applyAdjustment(source, step);
-            written = cv::imwrite(QFile::encodeName(name).toStdString(), dst);
-            if (written)
-                shown = cvMat2QImage(dst);
-            else
-                preview = reducePage(dst, box);
-        } catch (const cv::Exception &e) {
-            warnOpenCv("save", e);
-            written = false;
-        }
+    const WorkEnd end = runWork([&](const StopCheck &stopped) {
+        if (dst.empty())
+            dst = applyAdjustment(source, step, stopped);
+        if (dst.empty())
+            return;
+        written = cv::imwrite(QFile::encodeName(name).toStdString(), dst);
+        if (written)
+            shown = cvMat2QImage(dst);
+        else
+            preview = reducePage(dst, box);
     });
-    m_dstMat = dst;
-    if (written)
-        m_curImage = shown;
-    else if (!preview.empty())
-        showResult(preview);
     QApplication::restoreOverrideCursor();
+    if (end == WorkEnd::Stopped) {
+        // The dialog was left: the page stays as it was.
+        QFile::remove(name);
+        m_runner->retire(source);
+        m_runner->retire(dst);
+        return;
+    }
+    m_dstMat = dst;
+    source.release();
+    dst.release();
+    // A picture too large for the memory left comes back null.
+    if (end == WorkEnd::NoMemory || (written && shown.isNull())) {
+        QFile::remove(name);
+        tellNoMemory(QString::fromUtf8(kNoMemoryForSave));
+        return;
+    }
     if (!written) {
+        if (!preview.empty())
+            showResult(preview);
         QFile::remove(name);
         QMessageBox::warning(this, QStringLiteral("错误"), QStringLiteral("图像保存失败"));
         return;
     }
+    m_curImage = shown;
+    shown = QImage();
     emit sign_advanceimage_processing(name);
     close();
 }
@@ -452,29 +571,37 @@ void AdvanceImageProcessing::on_bw_clicked()
 {
     if (m_curMat.empty() || m_busy)
         return;
-    m_runner->cancel();
     const int level = ui->thred->text().toInt();
     const cv::Size box(m_maxWidth, m_maxHeight);
-    const cv::Mat source = m_curMat;
+    cv::Mat source = m_curMat;
     const ImageAdjustment step = m_step;
     cv::Mat dst = m_dstMat;
     cv::Mat binarised;
     cv::Mat preview;
-    runBusy([&] {
-        try {
-            // Binarise changes the source only; the result stays what it was.
-            // A new matrix: the result may share the old source's pixels.
-            if (dst.empty())
-                dst = applyAdjustment(source, step);
-            cv::threshold(source, binarised, level, 255, cv::THRESH_BINARY);
-            preview = reducePage(binarised, box);
-        } catch (const cv::Exception &e) {
-            warnOpenCv("binarise", e);
-        }
+    const WorkEnd end = runWork([&](const StopCheck &stopped) {
+        // Binarise changes the source only; the result stays what it was.
+        // A new matrix: the result may share the old source's pixels.
+        if (dst.empty())
+            dst = applyAdjustment(source, step, stopped);
+        if (dst.empty())
+            return;
+        cv::threshold(source, binarised, level, 255, cv::THRESH_BINARY);
+        preview = reducePage(binarised, box);
     });
-    m_dstMat = dst;
-    if (preview.empty())
+    if (end == WorkEnd::Stopped) {
+        for (cv::Mat *mat : {&source, &dst, &binarised})
+            m_runner->retire(*mat);
         return;
+    }
+    m_dstMat = dst;
+    m_runner->retire(source);
+    source.release();
+    if (end == WorkEnd::NoMemory)
+        tellNoMemory(QString::fromUtf8(kNoMemoryForStep));
+    if (end != WorkEnd::Done || preview.empty())
+        return;
+    // The old source goes to a worker to be freed.
+    m_runner->retire(m_curMat);
     m_curMat = binarised;
     m_runner->setPage(m_curMat, box);
     m_previewMat = preview;
@@ -485,36 +612,40 @@ void AdvanceImageProcessing::on_jiupian_clicked()
 {
     if (m_curMat.empty() || m_busy)
         return;
-    m_runner->cancel();
-    const cv::Mat source = m_curMat;
+    cv::Mat source = m_curMat;
     const ImageAdjustment step = m_step;
     cv::Mat dst = m_dstMat;
     QImage region;
     bool searched = false;
-    runBusy([&] {
-        try {
-            if (dst.empty())
-                dst = applyAdjustment(source, step);
-            cv::Mat image = dst;
-            // The region search wants one channel.
-            cv::Mat mask = darkPartsMask(source);
+    const WorkEnd end = runWork([&](const StopCheck &stopped) {
+        if (dst.empty())
+            dst = applyAdjustment(source, step, stopped);
+        if (dst.empty())
+            return;
+        cv::Mat image = dst;
+        // The region search wants one channel.
+        cv::Mat mask = darkPartsMask(source);
 
-            // The region's size comes back in rec; the scan engine's page
-            // parameters are not the dialog's to write.
-            unsigned char *buffer = nullptr;
-            cv::Rect rec;
-            int found = FindROI_1(image, mask, &buffer, rec, nullptr);
-            if (found == -1)
-                found = FindROI_2(image, mask, &buffer, rec, nullptr);
-            if (found != -1 && !rec.empty())
-                region = QImage(buffer, rec.width, rec.height, rec.width * 3, QImage::Format_RGB888).rgbSwapped();
-            delete[] buffer;
-            searched = true;
-        } catch (const cv::Exception &e) {
-            warnOpenCv("deskew", e);
-        }
+        // The region's size comes back in rec; the scan engine's page
+        // parameters are not the dialog's to write.
+        unsigned char *buffer = nullptr;
+        cv::Rect rec;
+        int found = FindROI_1(image, mask, &buffer, rec, nullptr);
+        if (found == -1)
+            found = FindROI_2(image, mask, &buffer, rec, nullptr);
+        if (found != -1 && !rec.empty())
+            region = QImage(buffer, rec.width, rec.height, rec.width * 3, QImage::Format_RGB888).rgbSwapped();
+        delete[] buffer;
+        searched = true;
     });
+    if (end == WorkEnd::Stopped) {
+        m_runner->retire(source);
+        m_runner->retire(dst);
+        return;
+    }
     m_dstMat = dst;
+    if (end == WorkEnd::NoMemory)
+        tellNoMemory(QString::fromUtf8(kNoMemoryForStep));
     if (!searched)
         return;
     if (region.isNull())
@@ -527,20 +658,30 @@ void AdvanceImageProcessing::leave()
 {
     ui->tabWidget->setTabEnabled(m_tabIndex, false);
     ui->tabWidget->setTabText(m_tabIndex, QString());
-    m_runner->setPage(cv::Mat(), cv::Size());
     m_noteDelay->stop();
     if (!m_busy && m_busyNote->isVisible())
         m_busyNote->mshow(false);
+    // A worker frees the page and the result; a running step stops.
+    m_runner->retire(m_curMat);
+    m_runner->retire(m_dstMat);
     m_curMat.release();
     m_dstMat.release();
     m_previewMat.release();
+    // The main window has taken the saved picture.
+    m_curImage = QImage();
+    m_runner->setPage(cv::Mat(), cv::Size());
     on_reset_clicked();
 }
 
 void AdvanceImageProcessing::closeEvent(QCloseEvent *event)
 {
-    // The page is still being worked on; the work's end decides.
+    // Page work of a button stops, and its end leaves the dialog; the page
+    // being read (before the dialog shows) is waited for.
     if (m_busy) {
+        if (m_workStop) {
+            *m_workStop = true;
+            m_leaveAfterWork = true;
+        }
         event->ignore();
         return;
     }

@@ -9,7 +9,9 @@
 
 #include <opencv2/core.hpp>
 
+#include <atomic>
 #include <functional>
+#include <memory>
 
 class AdjustmentRunner;
 class QTimer;
@@ -86,15 +88,25 @@ private slots:
     void on_jiupian_clicked();
 
 private:
+    enum class WorkEnd { Done, Stopped, NoMemory, Failed };
+
     // A slider step runs on the whole page off the GUI thread; the picture
     // follows when it is done.
     void runStep(const ImageAdjustment &step);
     void stepComputed(const ImageAdjustment &step, const cv::Mat &full, const cv::Mat &shown);
     void stepsBusy(bool busy);
+    void stepOutOfMemory();
     void showResult(const cv::Mat &mat);
-    // Whole-page work runs off the GUI thread with the busy note; the dialog
+    // Reading the page runs off the GUI thread with the busy note; the dialog
     // keeps painting and cannot be closed meanwhile.
     void runBusy(const std::function<void()> &work);
+    // Page work of a button runs off the GUI thread, after a step being
+    // stopped has ended. The busy note blocks nothing: the other controls are
+    // off meanwhile, but Cancel, Escape and the title bar stay live and stop
+    // the work, and the dialog is then left with the page as it was.
+    WorkEnd runWork(const std::function<void(const StopCheck &)> &work);
+    void setControlsEnabled(bool enabled);
+    void tellNoMemory(const QString &text);
     void applyBrightnessContrast();
     void applyGamma();
     void applySharpen();
@@ -105,6 +117,9 @@ private:
     bool m_reset = false;
     bool m_handlePress = false;
     bool m_busy = false;
+    // Set while page work of a button runs: Cancel and close set it.
+    std::shared_ptr<std::atomic<bool>> m_workStop;
+    bool m_leaveAfterWork = false;
     int m_tabIndex = 0;
     int m_maxWidth = 0;
     int m_maxHeight = 0;
