@@ -4,6 +4,7 @@
 #include "cataloguelock.h"
 #include "csaveimagethread.h"
 #include "cscanthread.h"
+#include "diskwaits.h"
 #include "mainwindowaccess.h"
 #include "windowtest.h"
 #include "modalanswerer.h"
@@ -233,7 +234,11 @@ void TestPageList::deleteSecondAndFourth()
 
     ModalAnswerer answerer;
     answerer.press("Yes");
+    // The catalogue of one run is rewritten without waiting for the disk,
+    // which the window would wait for.
+    DiskWaits::reset();
     m_window->deleteImage();
+    QCOMPARE(DiskWaits::count(), 0);
     QCOMPARE(answerer.seen().value(0).title, QString("删除提示"));
     QCOMPARE(answerer.seen().value(0).text, QString("是否删除选中的图片"));
 

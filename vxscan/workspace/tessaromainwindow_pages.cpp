@@ -180,6 +180,9 @@ bool TessaroMainwindow::dropPageRows(const QList<QListWidgetItem *> &pages, QLis
             for (const CatalogueRow &row : std::as_const(rows))
                 if (!doomed.contains(row.id))
                     kept->append(row);
+            // The catalogue lives for one run: the rewrite need not wait
+            // for the disk, and the window waits for the rewrite.
+            catalogue.skipDiskWaits();
             done = catalogue.rebuild(*kept);
         }
         locked = !done && catalogue.busy();
