@@ -122,6 +122,9 @@ int runPageList(int pages)
 
     auto *list = window.findChild<QListWidget *>(QStringLiteral("listWidget"));
     QListWidgetItem *middle = list->item(pages / 2);
+    // The window lays out and paints the filled list before a user can pick
+    // a page; the delete's wait must not be charged with that.
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 2000);
     timer.restart();
     window.DeleteImage(middle);
     const double deleteOne = timer.nsecsElapsed() / 1e6;

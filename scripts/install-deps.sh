@@ -4,7 +4,7 @@
 set -eu
 
 PACKAGES="g++ cmake make pkg-config
-qt6-base-dev qt6-base-dev-tools libgl-dev libgl1-mesa-dev qt6-translations-l10n
+qt6-base-dev qt6-base-dev-tools qt6-base-private-dev libgl-dev libgl1-mesa-dev qt6-translations-l10n
 libsane-dev libsane1 sane-utils
 libsqlite3-dev libopencv-dev libfreeimage-dev libjpeg62-turbo-dev
 libqpdf-dev libtiff-dev img2pdf poppler-utils libtiff-tools qt6-image-formats-plugins

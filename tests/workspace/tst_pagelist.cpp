@@ -4,6 +4,7 @@
 #include "cataloguelock.h"
 #include "csaveimagethread.h"
 #include "cscanthread.h"
+#include "diskwaits.h"
 #include "mainwindowaccess.h"
 #include "windowtest.h"
 #include "modalanswerer.h"
@@ -61,6 +62,9 @@ private slots:
     void fileNameParts();
     void busyCatalogueWaitsUnderNote_data();
     void busyCatalogueWaitsUnderNote();
+    void clearWithHeldCatalogue_data();
+    void clearWithHeldCatalogue();
+    void clearKeepsPageThatStays();
 
 private:
     // Writes n pages (distinct colours, the given size) and records them.
@@ -230,7 +234,11 @@ void TestPageList::deleteSecondAndFourth()
 
     ModalAnswerer answerer;
     answerer.press("Yes");
+    // The catalogue of one run is rewritten without waiting for the disk,
+    // which the window would wait for.
+    DiskWaits::reset();
     m_window->deleteImage();
+    QCOMPARE(DiskWaits::count(), 0);
     QCOMPARE(answerer.seen().value(0).title, QString("删除提示"));
     QCOMPARE(answerer.seen().value(0).text, QString("是否删除选中的图片"));
 
@@ -640,6 +648,7 @@ void TestPageList::busyCatalogueWaitsUnderNote_data()
     QTest::addColumn<QString>("operation");
     QTest::newRow("delete") << "delete";
     QTest::newRow("reorder") << "reorder";
+    QTest::newRow("clear") << "clear";
 }
 
 // While another program holds the catalogue, the window keeps serving its
@@ -655,14 +664,100 @@ void TestPageList::busyCatalogueWaitsUnderNote()
     ModalAnswerer answerer;
     if (operation == "delete")
         m_window->DeleteImage(item(1));
-    else
+    else if (operation == "reorder")
         dragRow(0, 3);
+    else
+        QVERIFY(m_window->ClearList());
     QVERIFY(!lock.held());
     QCOMPARE(answerer.seen().size(), 0);
-    QCOMPARE(catalogueFiles(), operation == "delete"
-                                   ? QStringList({"1 page-1.jpg", "2 page-3.jpg", "3 page-4.jpg"})
-                                   : QStringList({"1 page-2.jpg", "2 page-3.jpg", "3 page-1.jpg", "4 page-4.jpg"}));
+    if (operation == "clear") {
+        QCOMPARE(m_ui->listWidget->count(), 0);
+        QVERIFY(!QFile::exists(PageCatalogue::filePath()));
+        QCOMPARE(m_sandbox->userLogLines().size(), 4);
+    } else {
+        QCOMPARE(catalogueFiles(), operation == "delete"
+                                       ? QStringList({"1 page-1.jpg", "2 page-3.jpg", "3 page-4.jpg"})
+                                       : QStringList({"1 page-2.jpg", "2 page-3.jpg", "3 page-1.jpg", "4 page-4.jpg"}));
+    }
     QVERIFY(!in->m_waitingDialog->isVisible());
+}
+
+void TestPageList::clearWithHeldCatalogue_data()
+{
+    QTest::addColumn<bool>("closing");
+    QTest::addColumn<int>("hold");
+    QTest::newRow("context menu, all held") << false << int(CatalogueLock::Everything);
+    QTest::newRow("context menu, writes held") << false << int(CatalogueLock::Writes);
+    QTest::newRow("closing, all held") << true << int(CatalogueLock::Everything);
+}
+
+// Another program holds the catalogue past the wait: nothing is deleted, the
+// user is told, and list, catalogue and log still match the disk.
+void TestPageList::clearWithHeldCatalogue()
+{
+    QFETCH(bool, closing);
+    QFETCH(int, hold);
+    PageCatalogue::setDefaultBusyTimeout(1000);
+    const QStringList files = scanPages(3);
+    bool noteSeen = false;
+    QTimer watch;
+    connect(&watch, &QTimer::timeout, [&] { noteSeen = noteSeen || in->m_waitingDialog->isVisible(); });
+    watch.start(20);
+
+    std::optional<CatalogueLock> lock(std::in_place, CatalogueLock::Hold(hold));
+    QVERIFY(lock->held());
+    ModalAnswerer answerer;
+    if (closing) {
+        answerer.press("删除");
+        answerer.press("OK");
+        QVERIFY(!m_window->close());
+        QVERIFY(m_window->isVisible());
+        QVERIFY(in->m_scanThread->isRunning());
+    } else {
+        answerer.press("Yes");
+        answerer.press("OK");
+        m_window->clearImageList();
+    }
+    lock.reset();
+
+    QVERIFY(noteSeen);
+    QCOMPARE(answerer.seen().size(), 2);
+    QCOMPARE(answerer.seen().at(1).title, QString("提示"));
+    QCOMPARE(answerer.seen().at(1).text, QString("图片列表正被占用，不能删除图片，请稍后重试"));
+    QCOMPARE(labels(), QStringList({"00001", "00002", "00003"}));
+    QCOMPARE(catalogueFiles(), QStringList({"1 page-1.jpg", "2 page-2.jpg", "3 page-3.jpg"}));
+    for (const QString &file : files)
+        QVERIFY(QFile::exists(file));
+    QVERIFY(m_sandbox->userLogLines().isEmpty());
+    QVERIFY(m_ui->transfer_left->isEnabled());
+}
+
+// A page that will not go stays listed and catalogued; the rest go.
+void TestPageList::clearKeepsPageThatStays()
+{
+    const QStringList files = scanPages(3);
+    // A folder where the file was: no removal takes it, whoever runs this.
+    QVERIFY(QFile::remove(files.at(1)));
+    QVERIFY(QDir().mkpath(files.at(1) + "/inside"));
+    ModalAnswerer answerer;
+    answerer.press("删除");
+    answerer.press("OK");
+    QVERIFY(!m_window->close());
+    QVERIFY(m_window->isVisible());
+
+    QCOMPARE(answerer.seen().value(1).title, QString("提示"));
+    QCOMPARE(answerer.seen().value(1).text, QString("部分图片未能删除，已留在列表中"));
+    QCOMPARE(labels(), QStringList({"00001"}));
+    QCOMPARE(tipNames(), QStringList({"page-2.jpg"}));
+    QCOMPARE(catalogueFiles(), QStringList({"1 page-2.jpg"}));
+    QVERIFY(!QFile::exists(files.at(0)));
+    QVERIFY(!QFile::exists(files.at(2)));
+    const QStringList log = m_sandbox->userLogLines();
+    QCOMPARE(log.size(), 2);
+    QVERIFY(log.at(0).endsWith("删除扫描件：" + files.at(0)));
+    QVERIFY(log.at(1).endsWith("删除扫描件：" + files.at(2)));
+    QVERIFY(!log.join("\n").contains("缓存已清除"));
+    QVERIFY(QDir(files.at(1)).removeRecursively());
 }
 
 QTEST_MAIN(TestPageList)

@@ -285,6 +285,17 @@ bool PageCatalogue::deleteRow(int id)
     return true;
 }
 
+bool PageCatalogue::holdWrites()
+{
+    return exec("BEGIN IMMEDIATE;");
+}
+
+void PageCatalogue::releaseWrites()
+{
+    if (m_db && !sqlite3_get_autocommit(m_db))
+        exec("ROLLBACK;");
+}
+
 bool PageCatalogue::rebuild(const QList<CatalogueRow> &rows)
 {
     if (!m_db)

@@ -52,6 +52,10 @@ public:
     bool allRows(QList<CatalogueRow> *rows);
     bool allFilenames(QStringList *filenames);
     bool deleteRow(int id);
+    // Keeps every other connection from writing until releaseWrites or
+    // close; waits out the busy timeout for a writer already in.
+    bool holdWrites();
+    void releaseWrites();
     // Rewrites the table with exactly these rows in this order, numbered
     // 1..n. All or nothing: a failure leaves the table as it was.
     bool rebuild(const QList<CatalogueRow> &rows);

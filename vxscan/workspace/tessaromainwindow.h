@@ -91,7 +91,9 @@ public slots:
     void interfaces_clicked();
     void curdeviceinfo(QByteArray devname, QString curdevice);
     void add_listweight(int index, QString filename, bool firstimage);
-    void ClearList();
+    // Deletes every page and the catalogue; false when a page is left (the
+    // catalogue busy, or a file that would not go), which the user is told.
+    bool ClearList();
     void deleteImage();
     void clearImageList();
     void DeleteImage(QListWidgetItem *item);

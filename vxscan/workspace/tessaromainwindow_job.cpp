@@ -38,7 +38,11 @@ void TessaroMainwindow::closeEvent(QCloseEvent *event)
         box.setEscapeButton(cancel);
         box.exec();
         if (box.clickedButton() == remove) {
-            ClearList();
+            // Pages that could not be deleted keep the window open with them.
+            if (!ClearList()) {
+                event->ignore();
+                return;
+            }
             appendUserLog(QStringLiteral("缓存已清除"));
         } else if (box.clickedButton() != keep) {
             event->ignore();

@@ -180,6 +180,9 @@ bool TessaroMainwindow::dropPageRows(const QList<QListWidgetItem *> &pages, QLis
             for (const CatalogueRow &row : std::as_const(rows))
                 if (!doomed.contains(row.id))
                     kept->append(row);
+            // The catalogue lives for one run: the rewrite need not wait
+            // for the disk, and the window waits for the rewrite.
+            catalogue.skipDiskWaits();
             done = catalogue.rebuild(*kept);
         }
         locked = !done && catalogue.busy();
@@ -216,27 +219,72 @@ void TessaroMainwindow::showRemainingPages(const QList<QListWidgetItem *> &remov
     }
 }
 
-void TessaroMainwindow::ClearList()
+bool TessaroMainwindow::ClearList()
 {
+    QStringList listed;
+    for (int r = 0; r < ui->listWidget->count(); ++r)
+        listed << ui->listWidget->item(r)->toolTip();
+
+    // The catalogue is held against every other writer while the files go,
+    // so that no page gets listed meanwhile and lost with the catalogue. A
+    // catalogue that another program holds keeps this waiting under the busy
+    // note and then changes nothing.
+    bool busy = false;
+    QList<CatalogueRow> left;
+    runOffGui([&] {
+        PageCatalogue catalogue;
+        QList<CatalogueRow> rows;
+        if (!catalogue.open() || !catalogue.holdWrites() || !catalogue.allRows(&rows)) {
+            busy = catalogue.busy();
+            if (busy)
+                return;
+            // No catalogue to read: the list names the pages.
+            rows.clear();
+        }
+        for (const QString &file : std::as_const(listed)) {
+            const auto named = [&](const CatalogueRow &row) { return row.filename == file; };
+            if (std::none_of(rows.cbegin(), rows.cend(), named)) {
+                CatalogueRow row;
+                row.path = QFileInfo(file).path();
+                row.filename = file;
+                row.type = QFileInfo(file).suffix();
+                rows.append(row);
+            }
+        }
+        for (const CatalogueRow &row : std::as_const(rows)) {
+            if (!QFile::exists(row.filename))
+                continue;
+            if (QFile::remove(row.filename))
+                appendUserLog(QStringLiteral("删除扫描件：") + row.filename);
+            else
+                left.append(row);
+        }
+        if (left.isEmpty()) {
+            // Removed while still held: no writer can slip a page in between.
+            PageCatalogue::removeFile();
+            return;
+        }
+        catalogue.releaseWrites();
+        catalogue.rebuild(left);
+    });
+    if (busy) {
+        QMessageBox::information(nullptr, tr("提示"), tr("图片列表正被占用，不能删除图片，请稍后重试"));
+        return false;
+    }
+
     ui->listWidget->clear();
     m_currentItem = nullptr;
-    picturebox->clearpaint();
-
-    PageCatalogue catalogue;
-    QStringList files;
-    if (catalogue.open())
-        catalogue.allFilenames(&files);
     mCurrentItem = 0;
-    for (const QString &file : std::as_const(files)) {
-        if (QFile::exists(file)) {
-            appendUserLog(QStringLiteral("删除扫描件：") + file);
-            QFile::remove(file);
-        }
-    }
+    picturebox->clearpaint();
     disablePageActions();
     forgetShownPage();
-    catalogue.close();
-    PageCatalogue::removeFile();
+    if (left.isEmpty())
+        return true;
+    // What could not be removed stays listed, as it stays on disk.
+    for (int i = 0; i < left.size(); ++i)
+        add_listweight(i + 1, left.at(i).filename, i == 0);
+    QMessageBox::warning(nullptr, tr("提示"), tr("部分图片未能删除，已留在列表中"));
+    return false;
 }
 
 void TessaroMainwindow::disablePageActions()
