@@ -201,7 +201,8 @@ void TestPageList::statusLineFormats_data()
     QTest::newRow("1.5 MB") << 1500000 << "文件大小：1.5 MB（1500000字节）";
     QTest::newRow("just below") << 999999 << "文件大小：1000.0 KB（999999字节）";
     QTest::newRow("exactly 1 MB") << 1000000 << "文件大小：1000.0 KB（1000000字节）";
-    QTest::newRow("missing file") << -1 << "文件大小：0.0 KB（0字节）";
+    // A page that cannot be read is said to be so, with no size made up.
+    QTest::newRow("missing file") << -1 << "文件名：page-2.jpg，图片无法读取";
 }
 
 void TestPageList::statusLineFormats()

@@ -56,7 +56,7 @@ struct PictureBox::TestAccess
 {
     static double &scale(PictureBox *box) { return box->m_scale; }
     static int mode(PictureBox *box) { return box->m_mode; }
-    static const QPixmap &pixmap(PictureBox *box) { return box->m_pixmap; }
+    static const QImage &display(PictureBox *box) { return box->m_display; }
     static const QImage &image(PictureBox *box) { return box->m_image; }
 };
 
@@ -246,7 +246,7 @@ void TestPageView::zoomStartsFromFitAndSurvivesPageChange()
     QVERIFY(m_box->setImage(next));
     QCOMPARE(mode(), int(PictureBox::AUTO_SIZE));
     QCOMPARE(scale(), 2.1);
-    QCOMPARE(PictureBox::TestAccess::pixmap(m_box).toImage().convertToFormat(QImage::Format_RGB32), next);
+    QCOMPARE(PictureBox::TestAccess::display(m_box).convertToFormat(QImage::Format_RGB32), next);
     QTRY_COMPARE(m_box->size(), QSize(800, 630));
     QVERIFY(!m_box->setImage(QImage()));
     QCOMPARE(PictureBox::TestAccess::image(m_box).size(), QSize(300, 300));
