@@ -90,6 +90,12 @@ PictureBox::PictureBox(QWidget *parent)
     m_display.fill(kBackground);
 }
 
+PictureBox::~PictureBox()
+{
+    for (QThread *worker : findChildren<QThread *>(Qt::FindDirectChildrenOnly))
+        worker->wait();
+}
+
 PictureBox::FrameMaker PictureBox::frameMaker() const
 {
     const PB_MODE mode = m_mode;
@@ -190,6 +196,8 @@ void PictureBox::requestDisplay()
         update();
         emit displayUpdated();
     });
+    // Owned by the view, which waits for it: no worker outlives the view.
+    worker->setParent(this);
     connect(worker, &QThread::finished, worker, &QObject::deleteLater);
     worker->start();
 }

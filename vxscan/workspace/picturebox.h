@@ -28,6 +28,7 @@ public:
     enum PB_MODE { AUTO_ZOOM = 0, AUTO_SIZE = 1, FIX_SIZE_CENTRED = 2, FIXED_SIZE = 3 };
 
     explicit PictureBox(QWidget *parent = nullptr);
+    ~PictureBox() override;
 
     // A page made ready for the view off the GUI thread: the picture and the
     // copy that is painted, reduced to the scale it is shown at.

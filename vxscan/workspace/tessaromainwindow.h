@@ -184,7 +184,6 @@ private:
     // Runs image work on a worker thread; the window keeps painting, takes no
     // input meanwhile and shows the busy note when the work takes long.
     void runOffGui(const std::function<void()> &work);
-    QImage readImageOffGui(const QString &file);
     void armTool(int tool);
     void mergeSelected(int option);
 

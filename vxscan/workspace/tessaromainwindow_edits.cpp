@@ -21,13 +21,6 @@ void TessaroMainwindow::runOffGui(const std::function<void()> &work)
     ::runOffGui(m_waitingDialog, work);
 }
 
-QImage TessaroMainwindow::readImageOffGui(const QString &file)
-{
-    QImage image;
-    runOffGui([&] { image = QImage(file); });
-    return image;
-}
-
 PictureBox::FrameOutcome TessaroMainwindow::readFrame(const QString &file, PictureBox::Frame *frame)
 {
     const PictureBox::FrameMaker make = picturebox->frameMaker();
