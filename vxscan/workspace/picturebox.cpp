@@ -77,7 +77,8 @@ void dropOffGui(QImage image)
     constexpr qsizetype kFelt = 8 << 20;
     if (image.sizeInBytes() < kFelt)
         return;
-    QThreadPool::globalInstance()->start([image]() mutable { image = QImage(); });
+    // Moved in: the worker holds the last reference, whenever it runs.
+    QThreadPool::globalInstance()->start([image = std::move(image)]() mutable { image = QImage(); });
 }
 
 } // namespace

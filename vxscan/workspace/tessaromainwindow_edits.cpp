@@ -282,16 +282,21 @@ void TessaroMainwindow::on_save_triggered()
         if (QFile::exists(itemname)) {
             const QString copy = itemname;
             const QString page = mCurrentfile;
+            if (tessaro_cache.isEmpty())
+                tessaro_cache = workingCopyFolder();
+            const QByteArray cache = QFile::encodeName(tessaro_cache);
             bool written = false;
-            runOffGui([&] { written = PageEdits::writeBack(copy, page); });
+            // Removing large working copies takes a while too.
+            runOffGui([&] {
+                written = PageEdits::writeBack(copy, page);
+                if (written)
+                    remove_dir(cache.constData());
+            });
             if (!written) {
                 // The page is as it was; the edit and its copies stay.
                 QMessageBox::critical(nullptr, QStringLiteral("错误"), QStringLiteral("保存失败，图片未能写入"));
                 return;
             }
-            if (tessaro_cache.isEmpty())
-                tessaro_cache = workingCopyFolder();
-            remove_dir(QFile::encodeName(tessaro_cache).constData());
         } else {
             // The cache folder is shared: another run may have cleared it.
             // The edit is lost; the page is shown as it is on disk.
