@@ -2,16 +2,22 @@
 // with "large", on a 10000 x 14000 page): how long the GUI thread is held
 // at a time while a page opens or a slider step computes, and how long until
 // the step's picture shows; a noise step left part-way, by Cancel or by a
-// newer value; and the same for opening the deskew window. Not a test: it
+// newer value; and the same for opening the deskew window and, on the large
+// page, for the main window's page view (selecting the page, undo, redo, the
+// dialog's Save into the main window and the window's Save). Not a test: it
 // prints figures.
 //
 //   vxadjustbench [runs] [large]     runs per figure, default 5
 #include "advanceimageprocessing.h"
 #include "imagemagick.h"
+#include "pagecatalogue.h"
+#include "tessaromainwindow.h"
 
 #include <QAbstractButton>
 #include <QAbstractSlider>
+#include <QAction>
 #include <QApplication>
+#include <QListWidget>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImageReader>
@@ -23,6 +29,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -183,6 +190,76 @@ void runPage(int width, int height, int runs)
     out.flush();
 }
 
+// The main window's page view on a page of that size: two such pages listed,
+// selected in turn; one turn of the page undone and redone; a gamma step
+// saved from the adjustment dialog into the window, then saved over the page.
+void runMainWindow(int width, int height, int runs)
+{
+    QTemporaryDir home;
+    qputenv("HOME", QFile::encodeName(home.path()));
+    const QString first = home.filePath("page-1.jpg");
+    const QString second = home.filePath("page-2.jpg");
+    cv::imwrite(QFile::encodeName(first).toStdString(), scanLike(width, height));
+    QFile::copy(first, second);
+    PageCatalogue::ensureFolder();
+    {
+        PageCatalogue catalogue;
+        catalogue.open();
+        catalogue.createTable();
+        for (const QString &file : {first, second})
+            catalogue.insertPage(home.path(), file, QStringLiteral("jpg"), 300);
+    }
+
+    auto *window = new TessaroMainwindow;
+    window->resize(1200, 900);
+    window->show();
+    auto *list = window->findChild<QListWidget *>(QStringLiteral("listWidget"));
+    auto action = [window](const char *name) { return window->findChild<QAction *>(QLatin1String(name)); };
+    window->add_listweight(1, first, true);
+    window->add_listweight(2, second, false);
+
+    out << "== main window: " << width << " x " << height << " page, " << runs
+        << " runs, ms as min / median / max ==\n";
+    out.flush();
+    Figures select;
+    for (int i = 0; i < runs; ++i) {
+        QListWidgetItem *item = list->item((i + 1) % 2);
+        list->setCurrentItem(item);
+        measure(nullptr, [&] { emit list->itemClicked(item); }, select);
+    }
+    out << "select the page: " << spread(select.block) << "; " << spread(select.shown) << "\n";
+    out.flush();
+
+    action("transfer_left")->trigger();
+    Figures undo;
+    Figures redo;
+    for (int i = 0; i < runs; ++i) {
+        measure(nullptr, [&] { action("undo")->trigger(); }, undo);
+        measure(nullptr, [&] { action("redo")->trigger(); }, redo);
+    }
+    out << "undo: " << spread(undo.block) << "; " << spread(undo.shown) << "\n";
+    out << "redo: " << spread(redo.block) << "; " << spread(redo.shown) << "\n";
+    out.flush();
+
+    auto *dialog = window->findChild<AdvanceImageProcessing *>();
+    QObject *runner = dialog->findChild<QObject *>(QStringLiteral("adjustmentRunner"));
+    auto *gamma = dialog->findChild<QAbstractSlider *>(QStringLiteral("gamma_slider"));
+    auto *saveStep = dialog->findChild<QAbstractButton *>(QStringLiteral("saveImage"));
+    Figures adjusted;
+    Figures saved;
+    for (int i = 0; i < runs; ++i) {
+        action("gamma")->trigger();
+        gamma->setValue(i % 2 ? 150 : 50);
+        while (runner->property("busy").toBool())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        measure(nullptr, [&] { saveStep->click(); }, adjusted);
+        measure(nullptr, [&] { action("save")->trigger(); }, saved);
+    }
+    out << "adjustment Save into the window: " << spread(adjusted.block) << "; " << spread(adjusted.shown) << "\n";
+    out << "Save over the page: " << spread(saved.block) << "; " << spread(saved.shown) << "\n";
+    out.flush();
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -195,7 +272,11 @@ int main(int argc, char *argv[])
     const QStringList args = app.arguments();
     const int runs = std::max(1, args.size() > 1 ? args.at(1).toInt() : 5);
     runPage(2480, 3508, runs);
-    if (args.contains(QStringLiteral("large")))
+    if (args.contains(QStringLiteral("large"))) {
         runPage(10000, 14000, runs);
-    return 0;
+        runMainWindow(10000, 14000, runs);
+    }
+    // The main window's workers wait for jobs that never come.
+    out.flush();
+    std::_Exit(0);
 }

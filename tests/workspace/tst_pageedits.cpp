@@ -13,12 +13,17 @@
 #include "mainwindowaccess.h"
 #include "windowtest.h"
 
+#include <QImageReader>
 #include <QPainter>
+#include <QtEndian>
 #include <QtTest>
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <thread>
 
 using namespace fixtures;
 
@@ -51,6 +56,10 @@ private slots:
     void cutMargins_data();
     void cutMargins();
     void windowPaintsDuringEdit();
+    void viewReadsOffTheGuiThread_data();
+    void viewReadsOffTheGuiThread();
+    void pageTooLargeToHold_data();
+    void pageTooLargeToHold();
 
 private:
     // Clears the list and shows one new page of the given depth and size.
@@ -354,9 +363,13 @@ void TestPageEdits::saveWritesPage()
     // Replaced whole: same permissions, nothing left beside it.
     QCOMPARE(QFile::permissions(page), permissions);
     QCOMPARE(QDir(outFolder()).entryList(QDir::Files | QDir::Hidden), QStringList{name});
-    // The thumbnail follows the saved page.
+    // The thumbnail and the status line follow the saved page.
     QCOMPARE(m_ui->listWidget->item(0)->icon().availableSizes().value(0),
              QSize(100 * edited.width() / edited.height(), 100));
+    const QString status = m_ui->statusBar->currentMessage();
+    QVERIFY2(status.startsWith(QString("文件名：%1，宽：%2，高：%3，分辨率：300，").arg(name).arg(f.width).arg(f.height)),
+             qPrintable(status));
+    QVERIFY2(status.endsWith(QString("（%1字节）").arg(QFileInfo(page).size())), qPrintable(status));
 }
 
 void TestPageEdits::failedSaveKeepsEdit_data()
@@ -611,6 +624,186 @@ void TestPageEdits::windowPaintsDuringEdit()
     in->on_transfer_right_triggered();
     QVERIFY(served);
     QCOMPARE(facts(in->itemname).width, 1754);
+}
+
+// Select, undo and redo read the state they show while the window serves its
+// event loop: the file is a pipe that gives the picture only once the window
+// has served an event meanwhile, and until then the view shows what it had.
+void TestPageEdits::viewReadsOffTheGuiThread_data()
+{
+    QTest::addColumn<QString>("step");
+    QTest::newRow("select") << "select";
+    QTest::newRow("undo") << "undo";
+    QTest::newRow("redo") << "redo";
+}
+
+void TestPageEdits::viewReadsOffTheGuiThread()
+{
+    QFETCH(QString, step);
+    const QString page = showNewPage("page.png", 24, 120, 80);
+    QString fed = page;
+    if (step == "select") {
+        fed = outFolder() + "/second.png";
+        QVERIFY(writePage(fed, 24, 60, 90));
+        PageCatalogue catalogue;
+        QVERIFY(catalogue.open() && catalogue.insertPage(outFolder(), fed, "png", 300));
+        catalogue.close();
+        m_window->add_listweight(2, fed, false);
+    } else {
+        in->on_transfer_left_triggered();
+        if (step == "redo") {
+            fed = in->itemname;
+            in->on_undo_triggered();
+        }
+    }
+    const QByteArray bytes = fixtures::bytes(fed);
+    const QSize expected = QImage(fed).size();
+    const QSize before = in->picturebox->image().size();
+    QVERIFY(expected != before);
+    QVERIFY(QFile::remove(fed));
+    QCOMPARE(::mkfifo(QFile::encodeName(fed).constData(), 0600), 0);
+
+    std::atomic<bool> served{false};
+    QSize seenMeanwhile;
+    QTimer tick;
+    connect(&tick, &QTimer::timeout, this, [&] {
+        if (!served) {
+            seenMeanwhile = in->picturebox->image().size();
+            served = true;
+        }
+    });
+    tick.start(10);
+    std::thread writer([&] {
+        // A window stuck reading the pipe gets it after a while all the same.
+        for (int i = 0; i < 300 && !served; ++i)
+            QThread::msleep(10);
+        const int fd = ::open(QFile::encodeName(fed).constData(), O_WRONLY);
+        for (qsizetype done = 0; fd >= 0 && done < bytes.size();) {
+            const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+            if (n <= 0)
+                break;
+            done += n;
+        }
+        ::close(fd);
+    });
+    if (step == "select")
+        in->clickPage(m_ui->listWidget->item(1));
+    else if (step == "undo")
+        in->on_undo_triggered();
+    else
+        in->on_redo_triggered();
+    writer.join();
+    tick.stop();
+
+    QVERIFY(served);
+    QCOMPARE(seenMeanwhile, before);
+    QCOMPARE(in->picturebox->image().size(), expected);
+    QCOMPARE(in->itemname, fed);
+    QFile::remove(fed);
+}
+
+namespace {
+
+quint32 pngCrc(const QByteArray &bytes)
+{
+    quint32 crc = 0xFFFFFFFFu;
+    for (char c : bytes) {
+        crc ^= quint8(c);
+        for (int k = 0; k < 8; ++k)
+            crc = crc & 1 ? 0xEDB88320u ^ (crc >> 1) : crc >> 1;
+    }
+    return ~crc;
+}
+
+// A PNG whose header asks for a picture no memory holds (10^6 x 10^6).
+QByteArray unholdablePng()
+{
+    auto chunk = [](QByteArray &out, const char *type, const QByteArray &data) {
+        char word[4];
+        qToBigEndian<quint32>(quint32(data.size()), word);
+        out.append(word, 4);
+        const QByteArray typed = QByteArray(type) + data;
+        out.append(typed);
+        qToBigEndian<quint32>(pngCrc(typed), word);
+        out.append(word, 4);
+    };
+    QByteArray png("\x89PNG\r\n\x1a\n", 8);
+    QByteArray header(13, 0);
+    qToBigEndian<quint32>(1000000, header.data());
+    qToBigEndian<quint32>(1000000, header.data() + 4);
+    header[8] = 8; // bits per sample
+    header[9] = 2; // RGB
+    chunk(png, "IHDR", header);
+    chunk(png, "IDAT", QByteArray("\x78\x9c\x03\x00\x00\x00\x00\x01", 8));
+    chunk(png, "IEND", QByteArray());
+    return png;
+}
+
+} // namespace
+
+// A picture that cannot be held is told; the page, the lists and the window
+// go on as they were.
+void TestPageEdits::pageTooLargeToHold_data()
+{
+    QTest::addColumn<QString>("step");
+    QTest::newRow("select") << "select";
+    QTest::newRow("undo") << "undo";
+}
+
+void TestPageEdits::pageTooLargeToHold()
+{
+#if defined(__SANITIZE_ADDRESS__)
+    QSKIP("AddressSanitizer ends the process on an allocation it cannot serve");
+#endif
+    QFETCH(QString, step);
+    QImageReader::setAllocationLimit(0); // as the program runs
+    const QString page = showNewPage("page.png", 24, 120, 80);
+    QString copy;
+    QString huge = page;
+    if (step == "select") {
+        huge = outFolder() + "/second.png";
+        PageCatalogue catalogue;
+        QVERIFY(catalogue.open() && catalogue.insertPage(outFolder(), huge, "png", 300));
+        catalogue.close();
+    } else {
+        in->on_transfer_left_triggered();
+        copy = in->itemname;
+    }
+    QFile out(huge);
+    QVERIFY(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    out.write(unholdablePng());
+    out.close();
+    if (step == "select")
+        m_window->add_listweight(2, huge, false);
+    const QSize before = in->picturebox->image().size();
+
+    ModalAnswerer answerer;
+    answerer.press("OK");
+    if (step == "select")
+        in->clickPage(m_ui->listWidget->item(1));
+    else
+        in->on_undo_triggered();
+    QCOMPARE(answerer.seen().size(), 1);
+    QCOMPARE(answerer.seen().at(0).title, QString("错误"));
+    QCOMPARE(answerer.seen().at(0).text, QString("内存不足，图片无法显示"));
+
+    if (step == "select") {
+        // Nothing of the page before stays in view, and nothing can be edited.
+        QCOMPARE(in->itemname, huge);
+        QVERIFY(in->picturebox->image().isNull());
+        QVERIFY(!m_ui->transfer_left->isEnabled());
+        in->clickPage(m_ui->listWidget->item(0));
+        QCOMPARE(in->picturebox->image().size(), QSize(120, 80));
+        QVERIFY(m_ui->transfer_left->isEnabled());
+    } else {
+        // The edit stays shown and pending, its copy where it was.
+        QCOMPARE(in->itemname, copy);
+        QCOMPARE(undolist, QStringList{page});
+        QCOMPARE(redolist, QStringList{copy});
+        QCOMPARE(in->picturebox->image().size(), before);
+        QCOMPARE(actionStates(), QStringList({"on", "off", "on", "off"}));
+        QVERIFY(QFileInfo::exists(copy));
+    }
 }
 
 QTEST_MAIN(TestPageEdits)

@@ -65,6 +65,8 @@ private slots:
     void clearWithHeldCatalogue_data();
     void clearWithHeldCatalogue();
     void clearKeepsPageThatStays();
+    void unreadablePageShowsNothing_data();
+    void unreadablePageShowsNothing();
 
 private:
     // Writes n pages (distinct colours, the given size) and records them.
@@ -205,7 +207,8 @@ void TestPageList::statusLineFormats_data()
     QTest::newRow("1.5 MB") << 1500000 << "文件大小：1.5 MB（1500000字节）";
     QTest::newRow("just below") << 999999 << "文件大小：1000.0 KB（999999字节）";
     QTest::newRow("exactly 1 MB") << 1000000 << "文件大小：1000.0 KB（1000000字节）";
-    QTest::newRow("missing file") << -1 << "文件大小：0.0 KB（0字节）";
+    // A page that cannot be read is said to be so, with no size made up.
+    QTest::newRow("missing file") << -1 << "文件名：page-2.jpg，图片无法读取";
 }
 
 void TestPageList::statusLineFormats()
@@ -649,6 +652,9 @@ void TestPageList::busyCatalogueWaitsUnderNote_data()
     QTest::newRow("delete") << "delete";
     QTest::newRow("reorder") << "reorder";
     QTest::newRow("clear") << "clear";
+    QTest::newRow("select") << "select";
+    // What the list asks for after a reorder, failed or not.
+    QTest::newRow("reselect") << "reselect";
 }
 
 // While another program holds the catalogue, the window keeps serving its
@@ -657,7 +663,7 @@ void TestPageList::busyCatalogueWaitsUnderNote()
 {
     QFETCH(QString, operation);
     PageCatalogue::setDefaultBusyTimeout(5000);
-    scanPages(4);
+    const QStringList files = scanPages(4);
     CatalogueLock lock;
     QVERIFY(lock.held());
     lock.releaseOnceShown(in->m_waitingDialog);
@@ -666,20 +672,82 @@ void TestPageList::busyCatalogueWaitsUnderNote()
         m_window->DeleteImage(item(1));
     else if (operation == "reorder")
         dragRow(0, 3);
-    else
+    else if (operation == "clear")
         QVERIFY(m_window->ClearList());
+    else if (operation == "select")
+        in->clickPage(item(2));
+    else
+        m_window->setListWidgetCurrentIndex(item(2));
     QVERIFY(!lock.held());
     QCOMPARE(answerer.seen().size(), 0);
+    const QStringList unchanged = {"1 page-1.jpg", "2 page-2.jpg", "3 page-3.jpg", "4 page-4.jpg"};
     if (operation == "clear") {
         QCOMPARE(m_ui->listWidget->count(), 0);
         QVERIFY(!QFile::exists(PageCatalogue::filePath()));
         QCOMPARE(m_sandbox->userLogLines().size(), 4);
     } else {
-        QCOMPARE(catalogueFiles(), operation == "delete"
-                                       ? QStringList({"1 page-1.jpg", "2 page-3.jpg", "3 page-4.jpg"})
-                                       : QStringList({"1 page-2.jpg", "2 page-3.jpg", "3 page-1.jpg", "4 page-4.jpg"}));
+        QCOMPARE(catalogueFiles(), operation == "delete"    ? QStringList({"1 page-1.jpg", "2 page-3.jpg", "3 page-4.jpg"})
+                                   : operation == "reorder" ? QStringList({"1 page-2.jpg", "2 page-3.jpg", "3 page-1.jpg",
+                                                                           "4 page-4.jpg"})
+                                                            : unchanged);
     }
     QVERIFY(!in->m_waitingDialog->isVisible());
+    if (operation == "select" || operation == "reselect") {
+        // The row was found once the catalogue was free: its resolution is
+        // the catalogue's, not the file's.
+        QCOMPARE(in->itemname, files.at(2));
+        QCOMPARE(in->m_resolution_img, QString("300"));
+        QCOMPARE(in->picturebox->image().size(), QSize(60, 80));
+    }
+}
+
+void TestPageList::unreadablePageShowsNothing_data()
+{
+    QTest::addColumn<QString>("damage");
+    QTest::addColumn<bool>("byMerge");
+    QTest::newRow("emptied") << "empty" << false;
+    QTest::newRow("replaced") << "text" << false;
+    // Pages 2 and 4 merged: page 3, the one before the removed page, shows.
+    QTest::newRow("shown after a merge") << "empty" << true;
+}
+
+// An unreadable page shows no picture, says so and offers no edit.
+void TestPageList::unreadablePageShowsNothing()
+{
+    QFETCH(QString, damage);
+    QFETCH(bool, byMerge);
+    const QStringList files = scanPages(4);
+    const int bad = byMerge ? 2 : 1;
+    QFile file(files.at(bad));
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    if (damage == "text")
+        file.write("not a picture\n");
+    file.close();
+    QVERIFY(!in->picturebox->image().isNull());
+
+    if (byMerge) {
+        m_ui->listWidget->setCurrentItem(item(1), QItemSelectionModel::ClearAndSelect);
+        item(3)->setSelected(true);
+        in->on_action_merge_lr_triggered();
+        QCOMPARE(labels(), QStringList({"00001", "00002", "00003"}));
+    } else {
+        in->clickPage(item(1));
+    }
+    const QList<QAction *> edits = {m_ui->transfer_left, m_ui->transfer_right, m_ui->ripewight, m_ui->action_cut,
+                                    m_ui->correct, m_ui->clearblackline, m_ui->brightness_set, m_ui->contrast_set,
+                                    m_ui->gamma, m_ui->sharpen, m_ui->hot_pixel, m_ui->action_split_lr,
+                                    m_ui->action_split_tb};
+    QCOMPARE(in->itemname, files.at(bad));
+    QVERIFY(in->picturebox->image().isNull());
+    QCOMPARE(m_ui->statusBar->currentMessage(), "文件名：" + QFileInfo(files.at(bad)).fileName() + "，图片无法读取");
+    for (QAction *a : edits)
+        QVERIFY2(!a->isEnabled(), qPrintable(a->objectName()));
+
+    // A readable page brings the picture and the edits back.
+    in->clickPage(item(0));
+    QCOMPARE(in->picturebox->image().size(), QSize(60, 80));
+    for (QAction *a : edits)
+        QVERIFY2(a->isEnabled(), qPrintable(a->objectName()));
 }
 
 void TestPageList::clearWithHeldCatalogue_data()

@@ -56,7 +56,7 @@ struct PictureBox::TestAccess
 {
     static double &scale(PictureBox *box) { return box->m_scale; }
     static int mode(PictureBox *box) { return box->m_mode; }
-    static const QPixmap &pixmap(PictureBox *box) { return box->m_pixmap; }
+    static const QImage &display(PictureBox *box) { return box->m_display; }
     static const QImage &image(PictureBox *box) { return box->m_image; }
 };
 
@@ -73,6 +73,7 @@ private slots:
     void zoomLimits_data();
     void zoomLimits();
     void zoomStartsFromFitAndSurvivesPageChange();
+    void reducedCopyMadeOnAWorker();
     void splitPoint_data();
     void splitPoint();
     void abandonedSplitDoesNotSplitLater();
@@ -246,7 +247,7 @@ void TestPageView::zoomStartsFromFitAndSurvivesPageChange()
     QVERIFY(m_box->setImage(next));
     QCOMPARE(mode(), int(PictureBox::AUTO_SIZE));
     QCOMPARE(scale(), 2.1);
-    QCOMPARE(PictureBox::TestAccess::pixmap(m_box).toImage().convertToFormat(QImage::Format_RGB32), next);
+    QCOMPARE(PictureBox::TestAccess::display(m_box).convertToFormat(QImage::Format_RGB32), next);
     QTRY_COMPARE(m_box->size(), QSize(800, 630));
     QVERIFY(!m_box->setImage(QImage()));
     QCOMPARE(PictureBox::TestAccess::image(m_box).size(), QSize(300, 300));
@@ -262,6 +263,43 @@ void TestPageView::zoomStartsFromFitAndSurvivesPageChange()
     m_box->zoomout();
     QCOMPARE(scale(), 6.0);
     QCOMPARE(mode(), int(PictureBox::AUTO_ZOOM));
+}
+
+// A zoom step or a new window size has its reduced copy made by a worker:
+// the view paints the copy it has until the worker's signal.
+void TestPageView::reducedCopyMadeOnAWorker()
+{
+    host(QSize(800, 600), checker(2000, 1000));
+    auto display = [this] { return PictureBox::TestAccess::display(m_box).size(); };
+    QCOMPARE(scale(), 0.4);
+    QCOMPARE(display(), QSize(800, 400));
+    QSignalSpy made(m_box, &PictureBox::displayUpdated);
+
+    m_box->zoomout();
+    QCOMPARE(scale(), 0.5);
+    QCOMPARE(display(), QSize(800, 400));
+    QVERIFY(made.wait());
+    QCOMPARE(display(), QSize(1000, 500));
+    // Smoothly reduced: the one-pixel checker turns grey.
+    const QColor grey = PictureBox::TestAccess::display(m_box).pixelColor(500, 250);
+    QVERIFY2(grey.red() > 60 && grey.red() < 200, qPrintable(grey.name()));
+
+    // Fitted again into a smaller window.
+    m_box->setautosize();
+    m_area->resize(400, 300);
+    QTRY_COMPARE(scale(), 0.2);
+    QCOMPARE(display(), QSize(1000, 500));
+    QVERIFY(made.wait());
+    QCOMPARE(display(), QSize(400, 200));
+
+    // From scale 1 up the page itself is painted: no copy is made.
+    made.clear();
+    m_box->setMode(PictureBox::AUTO_SIZE);
+    PictureBox::TestAccess::scale(m_box) = 0.95;
+    m_box->zoomout();
+    QVERIFY(made.wait());
+    QCOMPARE(display(), QSize(2000, 1000));
+    QCOMPARE(PictureBox::TestAccess::display(m_box), PictureBox::TestAccess::image(m_box));
 }
 
 void TestPageView::splitPoint_data()

@@ -50,20 +50,21 @@ bool imagemagick::setImage(const char *filename)
     // painting meanwhile.
     const QString path = QString::fromLocal8Bit(filename);
     const int area = m_draw_area;
-    QImage source;
     QImage preview;
-    // The last page is freed there too: a large one takes a while.
-    QImage last = std::move(m_sourceImage);
+    QSize source;
+    // Only the preview is kept: the page is read, reduced and let go there.
     runOffGui(m_busyNote, [&] {
-        last = QImage();
-        source.load(path);
+        QImage page(path);
         float scale = 0.0f;
-        if (!source.isNull())
-            preview = source.scaled(previewSize(source.width(), source.height(), area, 0, scale),
-                                    Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        if (!page.isNull())
+            preview = page.scaled(previewSize(page.width(), page.height(), area, 0, scale), Qt::IgnoreAspectRatio,
+                                  Qt::SmoothTransformation);
+        // A preview that could not be held leaves no page to turn.
+        if (!preview.isNull())
+            source = page.size();
     });
-    m_sourceImage = source;
-    const QSize size = previewSize(m_sourceImage.width(), m_sourceImage.height(), m_draw_area, m_image_width, m_scale);
+    m_sourceSize = source;
+    const QSize size = previewSize(m_sourceSize.width(), m_sourceSize.height(), m_draw_area, m_image_width, m_scale);
     m_image_width = size.width();
     m_image_height = size.height();
     m_center_pointer = QPoint(m_width_max / 2, m_width_max / 2 + 20);
@@ -72,7 +73,7 @@ bool imagemagick::setImage(const char *filename)
     ui->label->setGeometry((m_width_max - m_image_width) / 2, (m_width_max - m_image_height) / 2 + 20,
                            m_image_width, m_image_height);
     ui->label->setStyleSheet(QStringLiteral("border:1px solid red;"));
-    if (m_sourceImage.isNull()) {
+    if (m_sourceSize.isEmpty()) {
         QMessageBox::information(parentWidget() ? parentWidget() : this, QStringLiteral("提示"),
                                  QStringLiteral("无法读取图像文件"));
         return false;
@@ -82,7 +83,7 @@ bool imagemagick::setImage(const char *filename)
 
 void imagemagick::setVisible(bool visible)
 {
-    if (visible && m_sourceImage.isNull())
+    if (visible && m_sourceSize.isEmpty())
         return;
     QMainWindow::setVisible(visible);
 }

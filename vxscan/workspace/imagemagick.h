@@ -6,6 +6,7 @@
 #include <QPixmap>
 #include <QPoint>
 #include <QRect>
+#include <QSize>
 
 class WaitingDialog;
 
@@ -47,7 +48,8 @@ private slots:
 
 private:
     Ui::imagemagick *ui;
-    QImage m_sourceImage;
+    // The page's size; the page itself is not kept.
+    QSize m_sourceSize;
     // The page reduced to the preview size once per opening, so a turn of
     // the slider repaints a small picture instead of rescaling the page.
     QPixmap m_pixmap;

@@ -39,14 +39,27 @@ void relabel(QListWidget *list)
 // icon.
 QIcon thumbnail(const QString &file, int height)
 {
+    const QImage image = thumbnailImage(file, height);
+    return image.isNull() ? QIcon() : QIcon(QPixmap::fromImage(image));
+}
+
+QImage thumbnailImage(const QString &file, int height)
+{
     QImageReader reader(file);
     const QSize size = reader.size();
     if (size.width() <= 0 || size.height() <= 0)
-        return QIcon();
+        return QImage();
     const double ratio = double(size.width()) / size.height();
     reader.setScaledSize(QSize(qMax(1, int(ratio * height)), height));
-    const QImage image = reader.read();
-    return image.isNull() ? QIcon() : QIcon(QPixmap::fromImage(image));
+    return reader.read();
+}
+
+QImage thumbnailImage(const QImage &page, int height)
+{
+    if (page.isNull())
+        return QImage();
+    const double ratio = double(page.width()) / page.height();
+    return page.scaled(qMax(1, int(ratio * height)), height, Qt::IgnoreAspectRatio, Qt::FastTransformation);
 }
 
 } // namespace PageLabel

@@ -2,6 +2,7 @@
 #define PAGELABEL_H
 
 #include <QIcon>
+#include <QImage>
 #include <QString>
 
 class QListWidget;
@@ -28,6 +29,10 @@ void relabel(QListWidget *list);
 // The page file decoded at the given height with its aspect kept; an
 // empty icon when the file cannot be read.
 QIcon thumbnail(const QString &file, int height = 100);
+// The same as a picture, and a picture reduced the same way: safe on any
+// thread, so a large page is reduced off the GUI thread.
+QImage thumbnailImage(const QString &file, int height = 100);
+QImage thumbnailImage(const QImage &page, int height = 100);
 
 } // namespace PageLabel
 

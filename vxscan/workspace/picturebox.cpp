@@ -1,12 +1,19 @@
 #include "picturebox.h"
 
+#include "busywork.h"
+
 #include <QFont>
+#include <QImageReader>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPen>
 #include <QRegion>
+#include <QThread>
+#include <QThreadPool>
 
 #include <cmath>
+#include <new>
+#include <utility>
 
 namespace {
 
@@ -39,14 +46,161 @@ QPointF rotationShift(int rotate, double dw, double dh)
     }
 }
 
+// The scale the display copy is made for: below 1 the page is reduced
+// smoothly, from 1 up the painter enlarges the page itself.
+double displayKey(double scale)
+{
+    return scale > 0 && scale < 1 ? scale : 1.0;
+}
+
+// Null when the copy cannot be held.
+QImage displayCopy(const QImage &image, double scale)
+{
+    if (displayKey(scale) == 1.0)
+        return image;
+    // A side of 0 would give a null copy and blank the view for good.
+    const int sw = qMax(1, qRound(image.width() * scale));
+    const int sh = qMax(1, qRound(image.height() * scale));
+    return image.scaled(sw, sh, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
+double fitScale(const QSize &area, const QSize &page)
+{
+    const double W = area.width();
+    const double H = area.height();
+    return qMin(W / page.width(), H / page.height());
+}
+
+// Freeing a large page takes long enough to be felt: a worker does it.
+void dropOffGui(QImage image)
+{
+    constexpr qsizetype kFelt = 8 << 20;
+    if (image.sizeInBytes() < kFelt)
+        return;
+    // Moved in: the worker holds the last reference, whenever it runs.
+    QThreadPool::globalInstance()->start([image = std::move(image)]() mutable { image = QImage(); });
+}
+
 } // namespace
 
 PictureBox::PictureBox(QWidget *parent)
     : QWidget(parent)
     , m_brush(kBackground, Qt::SolidPattern)
-    , m_pixmap(1, 1)
+    , m_display(1, 1, QImage::Format_RGB32)
 {
-    m_pixmap.fill(kBackground);
+    m_display.fill(kBackground);
+}
+
+PictureBox::~PictureBox()
+{
+    for (QThread *worker : findChildren<QThread *>(Qt::FindDirectChildrenOnly))
+        worker->wait();
+}
+
+PictureBox::FrameMaker PictureBox::frameMaker() const
+{
+    const PB_MODE mode = m_mode;
+    const double scale = m_scale;
+    const QSize area = parentSize();
+    return [mode, scale, area](const QImage &image) {
+        Frame frame;
+        if (image.isNull())
+            return frame;
+        // Fitted, the page is painted at the scale that fits it.
+        frame.scale = mode == AUTO_ZOOM && !area.isEmpty() ? fitScale(area, image.size()) : scale;
+        frame.display = displayCopy(image, frame.scale);
+        if (!frame.display.isNull())
+            frame.image = image;
+        return frame;
+    };
+}
+
+PictureBox::FrameOutcome PictureBox::frameFromImage(const QImage &image, const FrameMaker &make, Frame *frame)
+{
+    *frame = Frame();
+    if (image.isNull())
+        return FrameUnreadable;
+    try {
+        *frame = make(image);
+    } catch (const std::bad_alloc &) {
+        *frame = Frame();
+    }
+    return frame->image.isNull() ? FrameNoMemory : FrameReady;
+}
+
+PictureBox::FrameOutcome PictureBox::frameFromFile(const QString &file, const FrameMaker &make, Frame *frame)
+{
+    *frame = Frame();
+    try {
+        QImageReader reader(file);
+        const QSize size = reader.size();
+        const QImage::Format format = reader.imageFormat();
+        QImage image = reader.read();
+        if (image.isNull()) {
+            // The header was read: a picture of that size could not be held.
+            if (!size.isEmpty()
+                && QImage(size, format == QImage::Format_Invalid ? QImage::Format_RGB32 : format).isNull())
+                return FrameNoMemory;
+            return FrameUnreadable;
+        }
+        return frameFromImage(image, make, frame);
+    } catch (const std::bad_alloc &) {
+        *frame = Frame();
+        return FrameNoMemory;
+    }
+}
+
+void PictureBox::showFrame(Frame frame)
+{
+    m_rotate = 0;
+    if (frame.image.isNull())
+        return;
+    ++m_displayTicket;
+    dropOffGui(std::exchange(m_image, std::move(frame.image)));
+    dropOffGui(std::exchange(m_display, std::move(frame.display)));
+    m_displayScale = frame.scale;
+    if (m_mode == AUTO_SIZE)
+        setFixedSize(scaledPixmapSize());
+    setMode(m_mode);
+    // A copy made for a scale the view has left since is made again.
+    if (displayKey(m_displayScale) != displayKey(m_scale) && m_scale != 0 && m_mode != AUTO_ZOOM)
+        requestDisplay();
+}
+
+void PictureBox::setWorkRunner(WorkRunner runner)
+{
+    m_runner = std::move(runner);
+}
+
+void PictureBox::requestDisplay()
+{
+    if (m_image.isNull())
+        return;
+    const quint64 ticket = ++m_displayTicket;
+    const double scale = m_scale;
+    auto made = std::make_shared<QImage>();
+    QThread *worker = QThread::create([image = m_image, scale, made]() mutable {
+        try {
+            *made = displayCopy(image, scale);
+        } catch (const std::bad_alloc &) {
+            *made = QImage();
+        }
+        image = QImage();
+    });
+    connect(worker, &QThread::finished, this, [this, ticket, scale, made] {
+        // A newer page or scale came meanwhile; a copy that could not be
+        // held leaves the view painting the one it has.
+        if (ticket != m_displayTicket || made->isNull())
+            return;
+        dropOffGui(std::exchange(m_display, std::move(*made)));
+        m_displayScale = scale;
+        update();
+        emit displayUpdated();
+    });
+    // Owned by the view, which waits for it: no worker outlives the view.
+    worker->setParent(this);
+    connect(worker, &QThread::finished, worker, &QObject::deleteLater);
+    worker->start();
 }
 
 QSize PictureBox::parentSize() const
@@ -56,23 +210,7 @@ QSize PictureBox::parentSize() const
 
 QSize PictureBox::scaledPixmapSize() const
 {
-    return QSize(qRound(m_pixmap.width() * m_scale), qRound(m_pixmap.height() * m_scale));
-}
-
-// Down- and up-sampling once softens the pixmap the painter will shrink;
-// the painter still applies the scale itself.
-QPixmap PictureBox::smoothedPixmap(double scale) const
-{
-    const QPixmap full = QPixmap::fromImage(m_image);
-    // Enlarged pages gain nothing from it, and a large page taken up to a
-    // zoom of nearly 3 would need gigabytes for the intermediate copy.
-    if (scale >= 1)
-        return full;
-    // A side of 0 would give a null pixmap and blank the view for good.
-    const int sw = qMax(1, qRound(full.width() * scale));
-    const int sh = qMax(1, qRound(full.height() * scale));
-    return full.scaled(sw, sh, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
-        .scaled(full.width(), full.height(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    return QSize(qRound(m_image.width() * m_scale), qRound(m_image.height() * m_scale));
 }
 
 bool PictureBox::setImage(const QImage &image)
@@ -80,13 +218,17 @@ bool PictureBox::setImage(const QImage &image)
     m_rotate = 0;
     if (image.isNull())
         return false;
-    m_image = image;
-    m_pixmap = QPixmap::fromImage(m_image);
-    if (m_scale != 0)
-        m_pixmap = smoothedPixmap(m_scale);
-    if (m_mode == AUTO_SIZE)
-        setFixedSize(scaledPixmapSize());
-    setMode(m_mode);
+    const FrameMaker make = frameMaker();
+    Frame frame;
+    FrameOutcome outcome = FrameUnreadable;
+    const auto work = [&] { outcome = frameFromImage(image, make, &frame); };
+    if (m_runner)
+        m_runner(work);
+    else
+        runOffGui([](bool) {}, work);
+    if (outcome != FrameReady)
+        return false;
+    showFrame(std::move(frame));
     return true;
 }
 
@@ -103,8 +245,9 @@ void PictureBox::setRipewhiteEnable(IMAGE_OPTION option)
 
 void PictureBox::clearpaint()
 {
-    m_pixmap = QPixmap();
-    m_image = QImage();
+    ++m_displayTicket;
+    dropOffGui(std::exchange(m_display, QImage()));
+    dropOffGui(std::exchange(m_image, QImage()));
     update();
 }
 
@@ -192,7 +335,9 @@ void PictureBox::zoomStep(double newScale)
     if (m_mode != AUTO_SIZE)
         setMode(AUTO_SIZE);
     m_scale = newScale;
-    m_pixmap = smoothedPixmap(m_scale);
+    // The painter scales the copy it has until the new one is made.
+    if (displayKey(m_scale) != displayKey(m_displayScale))
+        requestDisplay();
     setFixedSize(scaledPixmapSize());
     update();
 }
@@ -205,14 +350,14 @@ void PictureBox::setBackground(QBrush brush)
 
 void PictureBox::paintEvent(QPaintEvent *)
 {
-    if (m_pixmap.isNull())
+    if (m_display.isNull() || m_image.isNull())
         return;
 
     QPainter painter(this);
     painter.fillRect(rect(), m_brush);
 
-    const int pw = m_pixmap.width();
-    const int ph = m_pixmap.height();
+    const int pw = m_image.width();
+    const int ph = m_image.height();
     const bool sideways = isSideways(m_rotate);
     QPointF offset(0, 0);
 
@@ -231,7 +376,15 @@ void PictureBox::paintEvent(QPaintEvent *)
         painter.rotate(m_rotate);
         if (k != m_scale) {
             m_scale = k;
-            m_pixmap = smoothedPixmap(k);
+            // Never made here: a large page would hold the window.
+            if (displayKey(k) != displayKey(m_displayScale) && !m_displayWanted) {
+                m_displayWanted = true;
+                QMetaObject::invokeMethod(this, [this] {
+                    m_displayWanted = false;
+                    if (m_mode == AUTO_ZOOM && displayKey(m_scale) != displayKey(m_displayScale))
+                        requestDisplay();
+                }, Qt::QueuedConnection);
+            }
         }
     } else if (m_mode == FIX_SIZE_CENTRED) {
         const double s = m_scale;
@@ -271,7 +424,7 @@ void PictureBox::paintEvent(QPaintEvent *)
     }
 
     m_allarea = QRect(0, 0, pw, ph);
-    painter.drawPixmap(0, 0, m_pixmap);
+    painter.drawImage(QRectF(m_allarea), m_display);
     drawOverlay(painter, offset);
 }
 

@@ -8,6 +8,8 @@
 #include <QRect>
 #include <QWidget>
 
+#include <functional>
+
 class QPainter;
 
 // The page view's active tool. A tool serves for one mouse gesture.
@@ -26,7 +28,37 @@ public:
     enum PB_MODE { AUTO_ZOOM = 0, AUTO_SIZE = 1, FIX_SIZE_CENTRED = 2, FIXED_SIZE = 3 };
 
     explicit PictureBox(QWidget *parent = nullptr);
+    ~PictureBox() override;
 
+    // A page made ready for the view off the GUI thread: the picture and the
+    // copy that is painted, reduced to the scale it is shown at.
+    struct Frame
+    {
+        QImage image;
+        QImage display;
+        double scale = 0.0;
+    };
+    using FrameMaker = std::function<Frame(const QImage &)>;
+    enum FrameOutcome { FrameReady, FrameUnreadable, FrameNoMemory };
+    // Frames for the view as it is now; the maker is safe on any thread.
+    FrameMaker frameMaker() const;
+    // Any thread: the file (or picture) made into a frame. FrameNoMemory
+    // when the picture or its display copy could not be held.
+    static FrameOutcome frameFromFile(const QString &file, const FrameMaker &make, Frame *frame);
+    static FrameOutcome frameFromImage(const QImage &image, const FrameMaker &make, Frame *frame);
+    // Shows a frame from frameMaker; the previous picture is freed off the
+    // GUI thread.
+    void showFrame(Frame frame);
+    // The picture shown, null for none.
+    QImage image() const { return m_image; }
+
+    // Runs the view's frame making and returns when it is done; the main
+    // window's runs it off the GUI thread under its busy note.
+    using WorkRunner = std::function<void(const std::function<void()> &)>;
+    void setWorkRunner(WorkRunner runner);
+
+    // False for a null image or one that cannot be held; the frame is made
+    // through the work runner.
     bool setImage(const QImage &image);
     void setSplitImage(int index);
     void setRipewhiteEnable(IMAGE_OPTION option);
@@ -39,6 +71,9 @@ signals:
     void selected(QRect rect, int option);
     void mimagemagick(int angle);
     void selected_split_point(QPoint point, int direction);
+    // A display copy for a new scale (zoom, window size) was made and is
+    // painted from now on.
+    void displayUpdated();
 
 public slots:
     void setMode(int mode);
@@ -57,7 +92,9 @@ protected:
 private:
     QSize parentSize() const;
     QSize scaledPixmapSize() const;
-    QPixmap smoothedPixmap(double scale) const;
+    // Has the display copy for m_scale made on a worker thread; the view
+    // paints the copy it has until then.
+    void requestDisplay();
     void zoomStep(double newScale);
     QPoint scaledPos(const QPointF &pos) const;
     void drawOverlay(QPainter &painter, const QPointF &offset);
@@ -75,8 +112,16 @@ private:
     double m_scale = 0.0;
     PB_MODE m_mode = AUTO_ZOOM;
     QBrush m_brush;
-    QPixmap m_pixmap;
+    // What is painted: the page reduced to m_displayScale, or the page itself
+    // from scale 1 up; drawn over the page's rectangle.
+    QImage m_display;
+    double m_displayScale = 0.0;
     QImage m_image;
+    // Counts the pictures and scales asked for: a display copy made for an
+    // older one is dropped.
+    quint64 m_displayTicket = 0;
+    bool m_displayWanted = false;
+    WorkRunner m_runner;
     QPoint currPos;
     QPoint spliPoint;
     QPoint startPos;

@@ -190,6 +190,8 @@ TessaroMainwindow::TessaroMainwindow(QWidget *parent)
             &TessaroMainwindow::slot_advanceimage_processing);
 
     m_waitingDialog = new WaitingDialog(this);
+    // The view reduces a large page under the same note.
+    picturebox->setWorkRunner([this](const std::function<void()> &work) { runOffGui(work); });
     connect(ui->listWidget, &QMyListWidget::isbusiness, m_waitingDialog, &WaitingDialog::mshow);
 
     m_scanDelay = new scanDelay(this);

@@ -10,6 +10,8 @@
 #include <QRect>
 #include <QString>
 
+#include "picturebox.h"
+
 #include <FreeImage.h>
 
 #include <functional>
@@ -32,7 +34,6 @@ class CSaveImageThread;
 class CScanThread;
 class imagemagick;
 class MyScrollArea;
-class PictureBox;
 class ProgressDialog;
 class scanDelay;
 class ScanProgress;
@@ -181,7 +182,7 @@ private:
     scanDelay *m_scanDelay = nullptr;
 
     // Makes copy, written from source, the state shown.
-    void commitEdit(QString source, QString copy, const QImage &shown);
+    void commitEdit(QString source, QString copy, PictureBox::Frame shown);
     using EditFn = std::function<PageEdits::EditResult(const QString &source, const QString &format)>;
     // Forms the working-copy prefix, runs the edit off the GUI thread and
     // commits what it wrote.
@@ -189,7 +190,6 @@ private:
     // Runs image work on a worker thread; the window keeps painting, takes no
     // input meanwhile and shows the busy note when the work takes long.
     void runOffGui(const std::function<void()> &work);
-    QImage readImageOffGui(const QString &file);
     void armTool(int tool);
     void mergeSelected(int option);
 
@@ -203,6 +203,21 @@ private:
     void showRemainingPages(const QList<QListWidgetItem *> &removed, const QList<CatalogueRow> &kept, int showId);
     void disablePageActions();
     void forgetShownPage();
+    // The edits of the state shown (split and merge apart); the tone
+    // adjustments stay as they are for a 1-bit page being enabled.
+    void enablePageEdits(bool enable, bool oneBit = false);
+    // The status line: the page's file name, size in pixels, resolution and
+    // file size, or that the page cannot be read.
+    void describePage(const QString &file, const QSize &pixels, qint64 size);
+    void describeUnreadable(const QString &file);
+    void tellNoMemory();
+    // Reads file and makes its frame for the view off the GUI thread, under
+    // the busy note.
+    PictureBox::FrameOutcome readFrame(const QString &file, PictureBox::Frame *frame);
+    // Shows file in the view: the state shown after undo, redo or a lost
+    // edit. An unreadable file leaves no picture and no edits; a failed
+    // allocation is told and leaves the view as it was.
+    PictureBox::FrameOutcome showFile(const QString &file);
     // Thumbnails of the pages that stay while the list is rebuilt.
     QHash<QString, QIcon> m_keptIcons;
 };

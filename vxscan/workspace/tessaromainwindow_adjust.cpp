@@ -64,7 +64,23 @@ void TessaroMainwindow::slot_advanceimage_processing(QString cache)
 {
     if (!QFile::exists(cache))
         return;
-    commitEdit(itemname, cache, m_advaceImageProcessing->getCurImage());
+    // Reducing a large page for the view takes a while: off the GUI thread.
+    const QImage result = m_advaceImageProcessing->getCurImage();
+    const PictureBox::FrameMaker make = picturebox->frameMaker();
+    PictureBox::Frame frame;
+    PictureBox::FrameOutcome outcome = PictureBox::FrameUnreadable;
+    runOffGui([&] {
+        outcome = result.isNull() ? PictureBox::frameFromFile(cache, make, &frame)
+                                  : PictureBox::frameFromImage(result, make, &frame);
+    });
+    if (outcome != PictureBox::FrameReady) {
+        // A copy that cannot be shown is not taken: the page stays as it was.
+        QFile::remove(cache);
+        if (outcome == PictureBox::FrameNoMemory)
+            tellNoMemory();
+        return;
+    }
+    commitEdit(itemname, cache, std::move(frame));
 }
 
 void TessaroMainwindow::on_correct_triggered()

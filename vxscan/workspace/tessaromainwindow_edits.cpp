@@ -10,27 +10,49 @@
 #include "waitingdialog.h"
 
 #include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
 #include <QMessageBox>
+
+#include <new>
 
 void TessaroMainwindow::runOffGui(const std::function<void()> &work)
 {
     ::runOffGui(m_waitingDialog, work);
 }
 
-QImage TessaroMainwindow::readImageOffGui(const QString &file)
+PictureBox::FrameOutcome TessaroMainwindow::readFrame(const QString &file, PictureBox::Frame *frame)
 {
-    QImage image;
-    runOffGui([&] { image = QImage(file); });
-    return image;
+    const PictureBox::FrameMaker make = picturebox->frameMaker();
+    PictureBox::FrameOutcome outcome = PictureBox::FrameUnreadable;
+    runOffGui([&] { outcome = PictureBox::frameFromFile(file, make, frame); });
+    return outcome;
 }
 
-void TessaroMainwindow::commitEdit(QString source, QString copy, const QImage &shown)
+PictureBox::FrameOutcome TessaroMainwindow::showFile(const QString &file)
+{
+    PictureBox::Frame frame;
+    const PictureBox::FrameOutcome outcome = readFrame(file, &frame);
+    if (outcome == PictureBox::FrameReady) {
+        enablePageEdits(true, frame.image.depth() == 1);
+        picturebox->showFrame(std::move(frame));
+    } else if (outcome == PictureBox::FrameNoMemory) {
+        tellNoMemory();
+    } else {
+        picturebox->clearpaint();
+        enablePageEdits(false);
+        describeUnreadable(file);
+    }
+    return outcome;
+}
+
+void TessaroMainwindow::commitEdit(QString source, QString copy, PictureBox::Frame shown)
 {
     undolist.append(source);
     redolist.clear();
     redolist.append(copy);
     itemname = copy;
-    picturebox->setImage(shown);
+    picturebox->showFrame(std::move(shown));
     // A split line armed before this edit would cut the working copy.
     picturebox->setSplitImage(0);
     for (QAction *action : {ui->action_merge_lr, ui->action_merge_tb, ui->action_split_lr, ui->action_split_tb})
@@ -45,15 +67,31 @@ PageEdits::EditResult TessaroMainwindow::runEdit(const QString &source, const Ed
     const QString from = source; // source may be itemname, which the commit changes
     QString format;
     GetCacheFormat(format);
+    const PictureBox::FrameMaker make = picturebox->frameMaker();
     PageEdits::EditResult result;
-    QImage shown;
+    PictureBox::Frame shown;
+    PictureBox::FrameOutcome outcome = PictureBox::FrameUnreadable;
     runOffGui([&] {
-        result = edit(from, format);
+        try {
+            result = edit(from, format);
+        } catch (const std::bad_alloc &) {
+            result = PageEdits::EditResult();
+            outcome = PictureBox::FrameNoMemory;
+            return;
+        }
         if (!result.written.isEmpty())
-            shown = QImage(result.written);
+            outcome = PictureBox::frameFromFile(result.written, make, &shown);
     });
+    if (outcome == PictureBox::FrameReady) {
+        commitEdit(from, result.written, std::move(shown));
+        return result;
+    }
+    // A copy that cannot be shown is not taken: the page stays as it was.
     if (!result.written.isEmpty())
-        commitEdit(from, result.written, shown);
+        QFile::remove(result.written);
+    result.written.clear();
+    if (outcome == PictureBox::FrameNoMemory)
+        tellNoMemory();
     return result;
 }
 
@@ -204,11 +242,14 @@ QString TessaroMainwindow::plx_Redo()
 
 void TessaroMainwindow::on_undo_triggered()
 {
-    const QString target = plx_Undo();
+    // The lists move only once the state can be shown, or is gone for good.
+    const QString target = undolist.isEmpty() ? QString() : undolist.last();
     if (!target.isEmpty() && QFile::exists(target)) {
+        if (showFile(target) == PictureBox::FrameNoMemory)
+            return;
         itemname = target;
-        picturebox->setImage(readImageOffGui(target));
     }
+    plx_Undo();
     if (undolist.isEmpty()) {
         ui->undo->setEnabled(false);
         ui->save->setEnabled(false);
@@ -219,11 +260,13 @@ void TessaroMainwindow::on_undo_triggered()
 
 void TessaroMainwindow::on_redo_triggered()
 {
-    const QString target = plx_Redo();
+    const QString target = redolist.size() < 2 ? QString() : redolist.at(redolist.size() - 2);
     if (!target.isEmpty() && QFile::exists(target)) {
+        if (showFile(target) == PictureBox::FrameNoMemory)
+            return;
         itemname = target;
-        picturebox->setImage(readImageOffGui(target));
     }
+    plx_Redo();
     if (!undolist.isEmpty()) {
         ui->undo->setEnabled(true);
         ui->save->setEnabled(true);
@@ -239,22 +282,26 @@ void TessaroMainwindow::on_save_triggered()
         if (QFile::exists(itemname)) {
             const QString copy = itemname;
             const QString page = mCurrentfile;
+            if (tessaro_cache.isEmpty())
+                tessaro_cache = workingCopyFolder();
+            const QByteArray cache = QFile::encodeName(tessaro_cache);
             bool written = false;
-            runOffGui([&] { written = PageEdits::writeBack(copy, page); });
+            // Removing large working copies takes a while too.
+            runOffGui([&] {
+                written = PageEdits::writeBack(copy, page);
+                if (written)
+                    remove_dir(cache.constData());
+            });
             if (!written) {
                 // The page is as it was; the edit and its copies stay.
                 QMessageBox::critical(nullptr, QStringLiteral("错误"), QStringLiteral("保存失败，图片未能写入"));
                 return;
             }
-            if (tessaro_cache.isEmpty())
-                tessaro_cache = workingCopyFolder();
-            remove_dir(QFile::encodeName(tessaro_cache).constData());
         } else {
             // The cache folder is shared: another run may have cleared it.
             // The edit is lost; the page is shown as it is on disk.
             copyLost = true;
-            if (!picturebox->setImage(readImageOffGui(mCurrentfile)))
-                picturebox->clearpaint();
+            showFile(mCurrentfile);
         }
         itemname = mCurrentfile;
     }
@@ -264,9 +311,25 @@ void TessaroMainwindow::on_save_triggered()
         action->setEnabled(true);
     for (QAction *action : {ui->undo, ui->redo, ui->save})
         action->setEnabled(false);
+
+    // The status line and the thumbnail describe the file as saved. The view
+    // shows its pixels, so the thumbnail is reduced from there.
+    const QString page = itemname;
+    const QImage shown = picturebox->image();
+    QSize pixels;
+    qint64 size = 0;
+    QImage icon;
+    runOffGui([&] {
+        const QFileInfo info(page);
+        size = info.exists() ? info.size() : 0;
+        pixels = QImageReader(page).size();
+        icon = shown.isNull() ? PageLabel::thumbnailImage(page, 100) : PageLabel::thumbnailImage(shown, 100);
+    });
+    if (!shown.isNull() && pixels.isValid())
+        describePage(page, pixels, size);
     // After a drop outside the list no item is current.
     if (m_currentItem)
-        m_currentItem->setIcon(PageLabel::thumbnail(itemname, 100));
+        m_currentItem->setIcon(icon.isNull() ? QIcon() : QIcon(QPixmap::fromImage(icon)));
     if (copyLost)
         QMessageBox::critical(nullptr, QStringLiteral("错误"), QStringLiteral("保存失败，编辑后的图片已不存在"));
 }

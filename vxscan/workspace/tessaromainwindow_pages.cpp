@@ -1,6 +1,7 @@
 // The page list: adding, showing, deleting and clearing pages.
 #include "tessaromainwindow.h"
 
+#include "busywork.h"
 #include "pagecatalogue.h"
 #include "pagelabel.h"
 #include "picturebox.h"
@@ -55,46 +56,97 @@ void TessaroMainwindow::on_listWidget_itemClicked(QListWidgetItem *item)
     mCurrentItem = pos;
     m_currentItem = ui->listWidget->currentItem();
 
-    PageCatalogue catalogue;
+    // A held catalogue keeps the lookup waiting and a large page takes
+    // seconds to read: both run off the GUI thread under the busy note.
+    const QString tip = item->toolTip();
+    const PictureBox::FrameMaker make = picturebox->frameMaker();
     CatalogueRow row;
-    const bool listed = catalogue.open() && catalogue.pageById(pos, &row);
-    catalogue.close();
-    // Never fall back on the previous page: the item names its own file.
-    itemname = listed ? row.filename : item->toolTip();
+    bool listed = false;
+    QString file;
+    qint64 size = 0;
+    PictureBox::Frame frame;
+    PictureBox::FrameOutcome outcome = PictureBox::FrameUnreadable;
+    runOffGui([&] {
+        PageCatalogue catalogue;
+        listed = catalogue.open() && catalogue.pageById(pos, &row);
+        catalogue.close();
+        // Never fall back on the previous page: the item names its own file.
+        file = listed ? row.filename : tip;
+        outcome = PictureBox::frameFromFile(file, make, &frame);
+        const QFileInfo info(file);
+        size = info.exists() ? info.size() : 0;
+    });
+    // Another page was chosen while this one was read.
+    if (mCurrentItem != pos)
+        return;
+    itemname = file;
     mCurrentfile = itemname;
+    redolist.clear();
+    undolist.clear();
+    for (QAction *action : {ui->save, ui->undo, ui->redo})
+        action->setEnabled(false);
+    ui->view_edit->setEnabled(true);
+    for (QAction *action : {ui->action_merge_lr, ui->action_merge_tb})
+        action->setEnabled(true);
 
-    const QImage image(itemname);
+    const QImage &image = frame.image;
     if (listed)
         m_resolution_img = QString::number(row.resolution);
     else
         m_resolution_img = image.isNull() ? QString() : QString::number(qRound(image.dotsPerMeterX() * 0.0254));
-    const QFileInfo info(itemname);
-    const qint64 size = info.exists() ? info.size() : 0;
-    const QByteArray name = info.fileName().toUtf8();
+    if (outcome != PictureBox::FrameReady) {
+        // Nothing of another page may stay in view, and no edit can work on
+        // a picture that is not there.
+        picturebox->clearpaint();
+        enablePageEdits(false);
+        for (QAction *action : {ui->action_split_lr, ui->action_split_tb})
+            action->setEnabled(false);
+        describeUnreadable(itemname);
+        if (outcome == PictureBox::FrameNoMemory)
+            tellNoMemory();
+        return;
+    }
+    describePage(itemname, image.size(), size);
+    enablePageEdits(true, image.depth() == 1);
+    for (QAction *action : {ui->action_split_lr, ui->action_split_tb})
+        action->setEnabled(true);
+    picturebox->showFrame(std::move(frame));
+}
+
+void TessaroMainwindow::describePage(const QString &file, const QSize &pixels, qint64 size)
+{
+    const QByteArray name = QFileInfo(file).fileName().toUtf8();
     const QByteArray resolution = m_resolution_img.toUtf8();
     if (size > 1000000)
-        m_imageinfo = QString::asprintf(image_info_MB, name.constData(), image.width(), image.height(),
+        m_imageinfo = QString::asprintf(image_info_MB, name.constData(), pixels.width(), pixels.height(),
                                         resolution.constData(), size / 1000000.0, int(size));
     else
-        m_imageinfo = QString::asprintf(image_info_KB, name.constData(), image.width(), image.height(),
+        m_imageinfo = QString::asprintf(image_info_KB, name.constData(), pixels.width(), pixels.height(),
                                         resolution.constData(), size / 1000.0, int(size));
     statusBar()->showMessage(m_imageinfo, 3000000);
-    picturebox->setImage(image);
+}
 
-    for (QAction *action : {ui->transfer_left, ui->transfer_right, ui->action_merge_lr, ui->action_merge_tb,
-                            ui->action_split_lr, ui->action_split_tb})
-        action->setEnabled(true);
-    if (image.depth() != 1) {
+void TessaroMainwindow::describeUnreadable(const QString &file)
+{
+    m_imageinfo = QStringLiteral("文件名：%1，图片无法读取").arg(QFileInfo(file).fileName());
+    statusBar()->showMessage(m_imageinfo, 3000000);
+}
+
+void TessaroMainwindow::tellNoMemory()
+{
+    QMessageBox::critical(nullptr, QStringLiteral("错误"), QStringLiteral("内存不足，图片无法显示"));
+}
+
+void TessaroMainwindow::enablePageEdits(bool enable, bool oneBit)
+{
+    for (QAction *action : {ui->transfer_left, ui->transfer_right, ui->ripewight, ui->action_cut, ui->correct,
+                            ui->clearblackline})
+        action->setEnabled(enable);
+    // A 1-bit page keeps the adjustments as they were: they work on tones.
+    if (!enable || !oneBit) {
         for (QAction *action : {ui->brightness_set, ui->contrast_set, ui->gamma, ui->sharpen, ui->hot_pixel})
-            action->setEnabled(true);
+            action->setEnabled(enable);
     }
-    for (QAction *action : {ui->ripewight, ui->action_cut, ui->correct, ui->clearblackline})
-        action->setEnabled(true);
-    for (QAction *action : {ui->save, ui->undo, ui->redo})
-        action->setEnabled(false);
-    ui->view_edit->setEnabled(true);
-    redolist.clear();
-    undolist.clear();
 }
 
 void TessaroMainwindow::listWidget_customContextMenuRequested(QPoint pos)
@@ -210,8 +262,15 @@ void TessaroMainwindow::showRemainingPages(const QList<QListWidgetItem *> &remov
     m_currentItem = nullptr;
     mCurrentItem = 0;
     for (int i = 0; i < kept.size(); ++i)
-        add_listweight(i + 1, kept.at(i).filename, i + 1 == showId);
+        add_listweight(i + 1, kept.at(i).filename, false);
     m_keptIcons.clear();
+    // Shown once the list is whole: reading the page lets the window paint.
+    if (QListWidgetItem *shown = ui->listWidget->item(showId - 1)) {
+        ui->listWidget->setCurrentItem(shown, QItemSelectionModel::ClearAndSelect);
+        m_currentItem = shown;
+        mCurrentItem = 0;
+        on_listWidget_itemClicked(shown);
+    }
     if (kept.isEmpty()) {
         picturebox->clearpaint();
         disablePageActions();

@@ -8,6 +8,7 @@
 #include "ui_tessaromainwindow.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QMessageBox>
 
 #include <functional>
@@ -59,12 +60,9 @@ CatalogueStep changeRowsThenCommit(PageEdits::StagedWrite &staged,
     return StepDone;
 }
 
-QIcon scaledIcon(const QImage &image, int height)
+QIcon iconOf(const QImage &image)
 {
-    if (image.isNull() || image.height() == 0)
-        return QIcon();
-    const int width = qMax(1, height * image.width() / image.height());
-    return QIcon(QPixmap::fromImage(image.scaled(width, height, Qt::IgnoreAspectRatio, Qt::FastTransformation)));
+    return image.isNull() ? QIcon() : QIcon(QPixmap::fromImage(image));
 }
 
 void splitFailed(const QString &text)
@@ -172,15 +170,38 @@ int TessaroMainwindow::SplitImage(const QString &filename, int pos, int option)
         return 0;
     }
 
+    // Both pieces are read and reduced for the view and the list off the GUI
+    // thread.
+    const PictureBox::FrameMaker make = picturebox->frameMaker();
+    PictureBox::Frame frame;
+    PictureBox::FrameOutcome shown = PictureBox::FrameUnreadable;
+    QImage keptIcon;
+    QImage newIcon;
+    qint64 size = 0;
+    runOffGui([&] {
+        newIcon = PageLabel::thumbnailImage(newFile, 100);
+        shown = PictureBox::frameFromFile(page, make, &frame);
+        if (shown == PictureBox::FrameReady)
+            keptIcon = PageLabel::thumbnailImage(frame.image, 200);
+        size = QFileInfo(page).size();
+    });
+    m_keptIcons.insert(newFile, iconOf(newIcon));
     mSplitImage = true;
     add_listweight(mCurrentItem, newFile, false);
     mSplitImage = false;
+    m_keptIcons.remove(newFile);
 
-    const QImage image = readImageOffGui(page);
-    if (!image.isNull()) {
-        picturebox->setImage(image);
+    if (shown == PictureBox::FrameReady) {
+        describePage(page, frame.image.size(), size);
+        picturebox->showFrame(std::move(frame));
         if (m_currentItem)
-            m_currentItem->setIcon(scaledIcon(image, 200));
+            m_currentItem->setIcon(iconOf(keptIcon));
+    } else if (shown == PictureBox::FrameNoMemory) {
+        tellNoMemory();
+    } else {
+        picturebox->clearpaint();
+        enablePageEdits(false);
+        describeUnreadable(page);
     }
     return 1;
 }
@@ -236,7 +257,9 @@ void TessaroMainwindow::mergeSelected(int option)
                                                           : QStringLiteral("合并失败，图片列表未能更新"));
         return;
     }
-    first->setIcon(PageLabel::thumbnail(target, 100));
+    QImage icon;
+    runOffGui([&] { icon = PageLabel::thumbnailImage(target, 100); });
+    first->setIcon(iconOf(icon));
     mSplitImage = false;
     showRemainingPages({second}, rows, ui->listWidget->row(second));
 }
