@@ -285,15 +285,15 @@ void CSaveImageThread::encode(Page &page)
     }
 }
 
-QString CSaveImageThread::createTempFile(const QString &folder, const QString &ext)
+QString CSaveImageThread::createTempFile(const QString &folder, const QString &ext, mode_t mode)
 {
     const int dir = ::open(QFile::encodeName(folder).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (dir < 0)
         return QString();
     std::string name;
     // Noted in the record, so that a later run removes it should this one
-    // be killed; the mode is the one a page file written in place gets.
-    const int fd = StagingRecord::create(dir, "." + ext.toStdString(), 0666, &name);
+    // be killed.
+    const int fd = StagingRecord::create(dir, "." + ext.toStdString(), mode, &name);
     ::close(dir);
     if (fd < 0)
         return QString();

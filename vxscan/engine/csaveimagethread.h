@@ -8,6 +8,7 @@
 #include <QThread>
 
 #include <sane/sane.h>
+#include <sys/types.h>
 
 #include <atomic>
 #include <condition_variable>
@@ -118,7 +119,8 @@ private:
     // in order (pageimagefiles.cpp); null otherwise.
     std::unique_ptr<PageStream> streamFor(const SANE_Parameters &p);
     // An empty file beside the pages, for one page's bytes; empty on failure.
-    static QString createTempFile(const QString &folder, const QString &ext);
+    // mode as for open(): a page file's own by default.
+    static QString createTempFile(const QString &folder, const QString &ext, mode_t mode = 0666);
     QString pageExtension() const;
     void commit(Page &page);
     void closeCatalogueAfterJob();

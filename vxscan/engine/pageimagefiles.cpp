@@ -10,7 +10,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryFile>
 
 #include <opencv2/imgproc.hpp>
 
@@ -375,13 +374,14 @@ bool CSaveImageThread::saveBitmap(FIBITMAP *dib, const QString &filename, int fl
 int CSaveImageThread::saveOneBit(const QString &filename, int bytes_line, int width, int height,
                                  const unsigned char *data, int totalsize, bool rotate, int tiffFlags)
 {
-    QTemporaryFile temp(QDir::tempPath() + QStringLiteral("/vxscan-page-XXXXXX.bmp"));
-    if (!temp.open())
+    // Recorded like the staged pages, so a killed run's copy goes too; in
+    // the shared temporary folder only its owner may read it.
+    const QString temp = createTempFile(QDir::tempPath(), QStringLiteral("bmp"), 0600);
+    if (temp.isEmpty())
         return -1;
-    temp.close();
-    if (SaveImageFileAsBMP(temp.fileName(), bytes_line, width, height, 1, data, totalsize) != 0)
-        return -1;
-    FIBITMAP *dib = FreeImage_Load(FIF_BMP, nativeName(temp.fileName()).constData(), 0);
+    const bool written = SaveImageFileAsBMP(temp, bytes_line, width, height, 1, data, totalsize) == 0;
+    FIBITMAP *dib = written ? FreeImage_Load(FIF_BMP, nativeName(temp).constData(), 0) : nullptr;
+    QFile::remove(temp);
     if (!dib)
         return -1;
     if (rotate && !applyRotation(&dib))
