@@ -280,6 +280,7 @@ private slots:
     void catalogueHeldAtJobStart();
     void catalogueStaysHeld_data();
     void catalogueStaysHeld();
+    void nextJobAfterAnUnlistedPage();
 };
 
 void TestPagePipeline::pagesMatchTheirScans_data()
@@ -623,6 +624,33 @@ void TestPagePipeline::catalogueStaysHeld()
         QCOMPARE(rig.announced[k].id, k + 1);
         QCOMPARE(rig.announced[k].file, expected[unlisted + k]);
     }
+}
+
+// The next job numbers on after the pages the previous one could not list:
+// with overwriting allowed, a number taken again would replace a listed page.
+void TestPagePipeline::nextJobAfterAnUnlistedPage()
+{
+    Rig rig(QStringLiteral("feeder 3\n"), Frame(), PLX_IMAGE_FORMAT_JPG, 2);
+    rig.writer.setCatalogueWait(300);
+    rig.writer.SetFilenameFormat(QStringLiteral("IMAGE"), QStringLiteral("yyyyMMdd"), false, false, 4, true);
+    PageCatalogue::ensureFolder();
+    CatalogueHold hold(&rig.scanner);
+    connect(&rig.writer, &CSaveImageThread::sign_saveFailed, &rig, [&](QString) { hold.release(); },
+            Qt::DirectConnection);
+    QVERIFY(rig.runJob());
+    QVERIFY(hold.taken());
+    QCOMPARE(rig.failures.size(), 1);
+    QVERIFY(rig.runJob());
+    QCOMPARE(rig.failures.size(), 1);
+
+    QStringList expected;
+    for (int k = 1; k <= 6; ++k)
+        expected << rig.outDir() + QStringLiteral("/IMAGE-%1.jpg").arg(k, 4, 10, QChar('0'));
+    QCOMPARE(rig.filesOnDisk(), expected);
+    const QList<CatalogueRow> rows = rig.rows();
+    QCOMPARE(rows.size(), 5);
+    for (int k = 0; k < rows.size(); ++k)
+        QCOMPARE(rows[k].filename, expected[k + 1]);
 }
 
 QTEST_MAIN(TestPagePipeline)

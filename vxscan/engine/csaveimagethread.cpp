@@ -382,10 +382,14 @@ void CSaveImageThread::commit(Page &page)
     if (!page.handOff)
         onePage = std::move(m_catalogue);
     // The first page of a job: the numbers go on from the catalogue's last
-    // id when the job started.
+    // id when the job started. While the catalogue still ends at this
+    // writer's last row, the pages it could not list keep the numbers after
+    // that row: taken again, they would get a suffix or, with overwriting
+    // allowed, replace a listed page.
     if (page.handOff == 1) {
+        if (index_pdf_ofd != m_lastCommittedId)
+            m_unlistedInJob = 0;
         m_lastCommittedId = index_pdf_ofd;
-        m_unlistedInJob = 0;
     }
     int lastId = 0;
     const bool known = onePage ? onePage->lastId(&lastId) : m_catalogue && m_catalogue->lastId(&lastId);

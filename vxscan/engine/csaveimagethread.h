@@ -193,7 +193,8 @@ private:
     // The committer's own connection for the length of a job.
     std::unique_ptr<PageCatalogue> m_catalogue;
     int m_lastCommittedId = 0;
-    // Pages of the running job that went to disk without their row.
+    // Pages that went to disk without their row, numbered after the
+    // writer's last row (kept from job to job while that row stays last).
     int m_unlistedInJob = 0;
 };
 
