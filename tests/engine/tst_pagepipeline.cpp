@@ -81,8 +81,10 @@ struct Announced
 class Rig : public QObject
 {
 public:
+    // Without startNow the threads start at start(): what is connected to
+    // them before is seen by the thread sanitizer as made before they run.
     Rig(const QString &scenario, const Frame &frame, int filetype, int encoders,
-        std::function<bool(int)> hook = nullptr)
+        std::function<bool(int)> hook = nullptr, bool startNow = true)
         : sandbox({"fakescan"}, scenario)
         , m_frame(frame)
     {
@@ -106,6 +108,11 @@ public:
         };
         connect(&scanner, &CScanThread::sign_scanProgress, this, progress);
         connect(&writer, &CSaveImageThread::sign_scanProgress, this, progress);
+        if (startNow)
+            start();
+    }
+    void start()
+    {
         sem_init(&mutex_save, 0, 0);
         writer.start();
         scanner.start();
@@ -555,7 +562,7 @@ void TestPagePipeline::memoryBoundAt600Dpi()
 
 void TestPagePipeline::catalogueHeldAtJobStart()
 {
-    Rig rig(QStringLiteral("feeder 5\n"), Frame(), PLX_IMAGE_FORMAT_JPG, 2);
+    Rig rig(QStringLiteral("feeder 5\n"), Frame(), PLX_IMAGE_FORMAT_JPG, 2, nullptr, false);
     PageCatalogue::ensureFolder();
     CatalogueHold hold(&rig.scanner);
     // Longer than the catalogue's ordinary wait; every page, the first
@@ -564,6 +571,7 @@ void TestPagePipeline::catalogueHeldAtJobStart()
         if (started)
             QTimer::singleShot(6000, [&hold] { hold.release(); });
     });
+    rig.start();
     QVERIFY(rig.runJob());
     QVERIFY(hold.taken());
     QVERIFY2(rig.failures.isEmpty(), qPrintable(rig.failures.join('\n')));
@@ -583,7 +591,7 @@ void TestPagePipeline::catalogueStaysHeld()
 {
     QFETCH(int, unlisted);
     const int pages = 3;
-    Rig rig(QStringLiteral("feeder %1\n").arg(pages), Frame(), PLX_IMAGE_FORMAT_JPG, 2);
+    Rig rig(QStringLiteral("feeder %1\n").arg(pages), Frame(), PLX_IMAGE_FORMAT_JPG, 2, nullptr, false);
     rig.writer.setCatalogueWait(300);
     PageCatalogue::ensureFolder();
     CatalogueHold hold(&rig.scanner);
@@ -597,6 +605,7 @@ void TestPagePipeline::catalogueStaysHeld()
                 hold.release();
         },
         Qt::DirectConnection);
+    rig.start();
     QElapsedTimer clock;
     clock.start();
     QVERIFY(rig.runJob());
@@ -630,13 +639,14 @@ void TestPagePipeline::catalogueStaysHeld()
 // with overwriting allowed, a number taken again would replace a listed page.
 void TestPagePipeline::nextJobAfterAnUnlistedPage()
 {
-    Rig rig(QStringLiteral("feeder 3\n"), Frame(), PLX_IMAGE_FORMAT_JPG, 2);
+    Rig rig(QStringLiteral("feeder 3\n"), Frame(), PLX_IMAGE_FORMAT_JPG, 2, nullptr, false);
     rig.writer.setCatalogueWait(300);
     rig.writer.SetFilenameFormat(QStringLiteral("IMAGE"), QStringLiteral("yyyyMMdd"), false, false, 4, true);
     PageCatalogue::ensureFolder();
     CatalogueHold hold(&rig.scanner);
     connect(&rig.writer, &CSaveImageThread::sign_saveFailed, &rig, [&](QString) { hold.release(); },
             Qt::DirectConnection);
+    rig.start();
     QVERIFY(rig.runJob());
     QVERIFY(hold.taken());
     QCOMPARE(rig.failures.size(), 1);
