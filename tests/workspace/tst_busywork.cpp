@@ -5,8 +5,10 @@
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QThread>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QtTest>
 
@@ -20,6 +22,7 @@ class TestBusyWork : public QObject
 private slots:
     void inputDuringWorkIsDropped_data();
     void inputDuringWorkIsDropped();
+    void boxRaisedDuringWorkTakesInput();
 };
 
 namespace {
@@ -112,6 +115,36 @@ void TestBusyWork::inputDuringWorkIsDropped()
     // Input after the work counts again.
     postClick(button);
     QTRY_COMPARE(clicks, 2);
+}
+
+// A box that something other than the user raises meanwhile (a device
+// error, the window manager's close) must be answerable: the wait cannot end
+// before the box does.
+void TestBusyWork::boxRaisedDuringWorkTakesInput()
+{
+    QWidget window;
+    window.resize(200, 100);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+
+    std::atomic<bool> answered{false};
+    bool clicked = false;
+    QTimer::singleShot(0, &window, [&] {
+        QMessageBox box(QMessageBox::Warning, "错误", "设备出错", QMessageBox::Ok, &window);
+        QTimer::singleShot(50, &box, [&] { postClick(box.button(QMessageBox::Ok)); });
+        // Without the click the box is closed from here, so the test ends.
+        QTimer::singleShot(3000, &box, [&] { box.done(-1); });
+        clicked = box.exec() == QMessageBox::Ok;
+        answered = true;
+    });
+    runOffGui([](bool) {},
+              [&] {
+                  const QDeadlineTimer deadline(5000);
+                  while (!answered && !deadline.hasExpired())
+                      QThread::msleep(5);
+              });
+    QVERIFY(answered);
+    QVERIFY(clicked);
 }
 
 QTEST_MAIN(TestBusyWork)
