@@ -3,6 +3,7 @@
 #include "busywork.h"
 
 #include <QApplication>
+#include <QAction>
 #include <QDeadlineTimer>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -23,6 +24,7 @@ private slots:
     void inputDuringWorkIsDropped_data();
     void inputDuringWorkIsDropped();
     void boxRaisedDuringWorkTakesInput();
+    void shortcutDuringWorkIsDropped();
 };
 
 namespace {
@@ -145,6 +147,34 @@ void TestBusyWork::boxRaisedDuringWorkTakesInput()
               });
     QVERIFY(answered);
     QVERIFY(clicked);
+}
+
+// A key combination during the work runs no action either (Ctrl+S would
+// save in the middle of an edit).
+void TestBusyWork::shortcutDuringWorkIsDropped()
+{
+    QWidget window;
+    auto *field = new QLineEdit(&window);
+    QAction save("save", &window);
+    save.setShortcut(QKeySequence("Ctrl+S"));
+    window.addAction(&save);
+    window.resize(200, 100);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    field->setFocus();
+    int hits = 0;
+    connect(&save, &QAction::triggered, [&] { ++hits; });
+    QWindow *handle = window.windowHandle();
+    using Async = QWindowSystemInterface::AsynchronousDelivery;
+    auto post = [&] {
+        QWindowSystemInterface::handleKeyEvent<Async>(handle, QEvent::KeyPress, Qt::Key_S, Qt::ControlModifier, "\x13");
+        QWindowSystemInterface::handleKeyEvent<Async>(handle, QEvent::KeyRelease, Qt::Key_S, Qt::ControlModifier, "\x13");
+    };
+    post();
+    QTRY_COMPARE(hits, 1);
+    runOffGui([](bool) {}, [&] { post(); waitUntilTaken(); });
+    QTest::qWait(50);
+    QCOMPARE(hits, 1);
 }
 
 QTEST_MAIN(TestBusyWork)

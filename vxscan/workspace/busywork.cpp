@@ -41,6 +41,9 @@ protected:
         case QEvent::HoverMove:
         case QEvent::HoverLeave:
             return false;
+        // A key combination would run its action as a click would.
+        case QEvent::Shortcut:
+            return !raisedMeanwhile(receiver);
         case QEvent::InputMethod:
         case QEvent::DragEnter:
         case QEvent::DragMove:
