@@ -3,10 +3,13 @@
 #include "busywork.h"
 
 #include <QApplication>
+#include <QAction>
 #include <QDeadlineTimer>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QThread>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QtTest>
 
@@ -20,6 +23,8 @@ class TestBusyWork : public QObject
 private slots:
     void inputDuringWorkIsDropped_data();
     void inputDuringWorkIsDropped();
+    void boxRaisedDuringWorkTakesInput();
+    void shortcutDuringWorkIsDropped();
 };
 
 namespace {
@@ -112,6 +117,64 @@ void TestBusyWork::inputDuringWorkIsDropped()
     // Input after the work counts again.
     postClick(button);
     QTRY_COMPARE(clicks, 2);
+}
+
+// A box that something other than the user raises meanwhile (a device
+// error, the window manager's close) must be answerable: the wait cannot end
+// before the box does.
+void TestBusyWork::boxRaisedDuringWorkTakesInput()
+{
+    QWidget window;
+    window.resize(200, 100);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+
+    std::atomic<bool> answered{false};
+    bool clicked = false;
+    QTimer::singleShot(0, &window, [&] {
+        QMessageBox box(QMessageBox::Warning, "错误", "设备出错", QMessageBox::Ok, &window);
+        QTimer::singleShot(50, &box, [&] { postClick(box.button(QMessageBox::Ok)); });
+        // Without the click the box is closed from here, so the test ends.
+        QTimer::singleShot(3000, &box, [&] { box.done(-1); });
+        clicked = box.exec() == QMessageBox::Ok;
+        answered = true;
+    });
+    runOffGui([](bool) {},
+              [&] {
+                  const QDeadlineTimer deadline(5000);
+                  while (!answered && !deadline.hasExpired())
+                      QThread::msleep(5);
+              });
+    QVERIFY(answered);
+    QVERIFY(clicked);
+}
+
+// A key combination during the work runs no action either (Ctrl+S would
+// save in the middle of an edit).
+void TestBusyWork::shortcutDuringWorkIsDropped()
+{
+    QWidget window;
+    auto *field = new QLineEdit(&window);
+    QAction save("save", &window);
+    save.setShortcut(QKeySequence("Ctrl+S"));
+    window.addAction(&save);
+    window.resize(200, 100);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    field->setFocus();
+    int hits = 0;
+    connect(&save, &QAction::triggered, [&] { ++hits; });
+    QWindow *handle = window.windowHandle();
+    using Async = QWindowSystemInterface::AsynchronousDelivery;
+    auto post = [&] {
+        QWindowSystemInterface::handleKeyEvent<Async>(handle, QEvent::KeyPress, Qt::Key_S, Qt::ControlModifier, "\x13");
+        QWindowSystemInterface::handleKeyEvent<Async>(handle, QEvent::KeyRelease, Qt::Key_S, Qt::ControlModifier, "\x13");
+    };
+    post();
+    QTRY_COMPARE(hits, 1);
+    runOffGui([](bool) {}, [&] { post(); waitUntilTaken(); });
+    QTest::qWait(50);
+    QCOMPARE(hits, 1);
 }
 
 QTEST_MAIN(TestBusyWork)

@@ -1,6 +1,7 @@
 // Page edits on working copies: every edit at every page depth, the working
 // copy names, undo, redo and Save. Each function runs in its own process
 // with one main window.
+#include "advanceimageprocessing.h"
 #include "modalanswerer.h"
 #include "pageedits.h"
 #include "pagecatalogue.h"
@@ -13,6 +14,7 @@
 #include "mainwindowaccess.h"
 #include "windowtest.h"
 
+#include <QBuffer>
 #include <QImageReader>
 #include <QPainter>
 #include <QtEndian>
@@ -60,6 +62,8 @@ private slots:
     void viewReadsOffTheGuiThread();
     void pageTooLargeToHold_data();
     void pageTooLargeToHold();
+    void pageArrivingMeanwhileKeepsItsOwnState_data();
+    void pageArrivingMeanwhileKeepsItsOwnState();
 
 private:
     // Clears the list and shows one new page of the given depth and size.
@@ -700,6 +704,83 @@ void TestPageEdits::viewReadsOffTheGuiThread()
     QCOMPARE(in->picturebox->image().size(), expected);
     QCOMPARE(in->itemname, fed);
     QFile::remove(fed);
+}
+
+// A job's first page selects itself while the state of the page shown before
+// is being read for the view (an undo, an adjustment taken over): the view,
+// itemname and the lists then belong to the new page, never a mix, and Save
+// cannot write the other page's state over it.
+void TestPageEdits::pageArrivingMeanwhileKeepsItsOwnState_data()
+{
+    QTest::addColumn<QString>("step");
+    QTest::newRow("undo") << "undo";
+    QTest::newRow("adjustment taken over") << "adjust";
+}
+
+void TestPageEdits::pageArrivingMeanwhileKeepsItsOwnState()
+{
+    QFETCH(QString, step);
+    const QString page = showNewPage("page.png", 24, 120, 80);
+    const QString second = outFolder() + "/second.png";
+    QVERIFY(writePage(second, 24, 60, 90));
+    {
+        PageCatalogue catalogue;
+        QVERIFY(catalogue.open() && catalogue.insertPage(outFolder(), second, "png", 300));
+    }
+    const QByteArray secondBytes = fixtures::bytes(second);
+    QByteArray bytes = fixtures::bytes(page);
+    QString fed = page;
+    if (step == "undo") {
+        in->on_transfer_left_triggered();
+    } else {
+        // Working copies are bitmaps.
+        fed = outFolder() + "/adjusted.bmp";
+        QBuffer buffer(&bytes);
+        bytes.clear();
+        QVERIFY(buffer.open(QIODevice::WriteOnly) && QImage(page).save(&buffer, "BMP"));
+    }
+    QFile::remove(fed);
+    QCOMPARE(::mkfifo(QFile::encodeName(fed).constData(), 0600), 0);
+
+    std::atomic<bool> arrived{false};
+    QTimer::singleShot(0, this, [&] {
+        m_window->add_listweight(2, second, true);
+        arrived = true;
+    });
+    std::thread writer([&] {
+        for (int i = 0; i < 300 && !arrived; ++i)
+            QThread::msleep(10);
+        const int fd = ::open(QFile::encodeName(fed).constData(), O_WRONLY);
+        for (qsizetype done = 0; fd >= 0 && done < bytes.size();) {
+            const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+            if (n <= 0)
+                break;
+            done += n;
+        }
+        ::close(fd);
+    });
+    if (step == "undo")
+        in->on_undo_triggered();
+    else
+        emit in->m_advaceImageProcessing->sign_advanceimage_processing(fed);
+    writer.join();
+    QVERIFY(arrived);
+    // The state read stays on disk as a plain file, as it does in use.
+    QFile::remove(fed);
+    {
+        QFile file(fed);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size());
+    }
+
+    QCOMPARE(in->mCurrentfile, second);
+    QCOMPARE(in->itemname, second);
+    QCOMPARE(in->picturebox->image().size(), QSize(60, 90));
+    if (step == "adjust") {
+        in->on_save_triggered();
+        QCOMPARE(fixtures::bytes(second), secondBytes);
+    }
+    QFile::remove(fed);
+    QFile::remove(second);
 }
 
 namespace {

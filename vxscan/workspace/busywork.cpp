@@ -2,11 +2,16 @@
 
 #include "waitingdialog.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QEvent>
 #include <QEventLoop>
+#include <QPointer>
 #include <QThread>
 #include <QTimer>
+#include <QWidget>
+#include <QWindow>
+
+#include <algorithm>
 
 namespace {
 
@@ -18,11 +23,16 @@ constexpr int kBusyNoteDelayMs = 300;
 class InputDropper : public QObject
 {
 public:
-    InputDropper() { QCoreApplication::instance()->installEventFilter(this); }
+    InputDropper()
+    {
+        for (QWidget *window : QApplication::topLevelWidgets())
+            m_before.append(window);
+        QCoreApplication::instance()->installEventFilter(this);
+    }
     ~InputDropper() override { QCoreApplication::instance()->removeEventFilter(this); }
 
 protected:
-    bool eventFilter(QObject *, QEvent *event) override
+    bool eventFilter(QObject *receiver, QEvent *event) override
     {
         switch (event->type()) {
         // The pointer passing over the window commands nothing.
@@ -31,15 +41,38 @@ protected:
         case QEvent::HoverMove:
         case QEvent::HoverLeave:
             return false;
+        // A key combination would run its action as a click would.
+        case QEvent::Shortcut:
+            return !raisedMeanwhile(receiver);
         case QEvent::InputMethod:
         case QEvent::DragEnter:
         case QEvent::DragMove:
         case QEvent::Drop:
             return true;
         default:
-            return event->isInputEvent();
+            // A box raised meanwhile (a device's error, the close question)
+            // is answered as usual: the wait cannot end before it does.
+            return event->isInputEvent() && !raisedMeanwhile(receiver);
         }
     }
+
+private:
+    bool raisedMeanwhile(QObject *receiver) const
+    {
+        QWidget *window = nullptr;
+        if (auto *widget = qobject_cast<QWidget *>(receiver)) {
+            window = widget->window();
+        } else if (auto *handle = qobject_cast<QWindow *>(receiver)) {
+            const QWidgetList tops = QApplication::topLevelWidgets();
+            const auto owns = [handle](QWidget *top) { return top->windowHandle() == handle; };
+            const auto it = std::find_if(tops.cbegin(), tops.cend(), owns);
+            window = it == tops.cend() ? nullptr : *it;
+        }
+        return window && std::none_of(m_before.cbegin(), m_before.cend(),
+                                      [window](const QPointer<QWidget> &old) { return old == window; });
+    }
+
+    QList<QPointer<QWidget>> m_before;
 };
 
 } // namespace

@@ -216,7 +216,8 @@ private:
     PictureBox::FrameOutcome readFrame(const QString &file, PictureBox::Frame *frame);
     // Shows file in the view: the state shown after undo, redo or a lost
     // edit. An unreadable file leaves no picture and no edits; a failed
-    // allocation is told and leaves the view as it was.
+    // allocation is told and leaves the view as it was. Another page selected
+    // meanwhile gives FrameNoMemory untold: the caller leaves everything.
     PictureBox::FrameOutcome showFile(const QString &file);
     // Thumbnails of the pages that stay while the list is rebuilt.
     QHash<QString, QIcon> m_keptIcons;

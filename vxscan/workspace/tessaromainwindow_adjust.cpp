@@ -65,6 +65,8 @@ void TessaroMainwindow::slot_advanceimage_processing(QString cache)
     if (!QFile::exists(cache))
         return;
     // Reducing a large page for the view takes a while: off the GUI thread.
+    const QString source = itemname;
+    const QString page = mCurrentfile;
     const QImage result = m_advaceImageProcessing->getCurImage();
     const PictureBox::FrameMaker make = picturebox->frameMaker();
     PictureBox::Frame frame;
@@ -73,6 +75,12 @@ void TessaroMainwindow::slot_advanceimage_processing(QString cache)
         outcome = result.isNull() ? PictureBox::frameFromFile(cache, make, &frame)
                                   : PictureBox::frameFromImage(result, make, &frame);
     });
+    // A job's first page took the view meanwhile: the copy belongs to the
+    // page shown before and must not become this one's state.
+    if (mCurrentfile != page) {
+        QFile::remove(cache);
+        return;
+    }
     if (outcome != PictureBox::FrameReady) {
         // A copy that cannot be shown is not taken: the page stays as it was.
         QFile::remove(cache);
@@ -80,7 +88,7 @@ void TessaroMainwindow::slot_advanceimage_processing(QString cache)
             tellNoMemory();
         return;
     }
-    commitEdit(itemname, cache, std::move(frame));
+    commitEdit(source, cache, std::move(frame));
 }
 
 void TessaroMainwindow::on_correct_triggered()

@@ -31,8 +31,13 @@ PictureBox::FrameOutcome TessaroMainwindow::readFrame(const QString &file, Pictu
 
 PictureBox::FrameOutcome TessaroMainwindow::showFile(const QString &file)
 {
+    const QString page = mCurrentfile;
     PictureBox::Frame frame;
     const PictureBox::FrameOutcome outcome = readFrame(file, &frame);
+    // A job's first page took the view meanwhile: it stays shown, and the
+    // caller changes nothing, as after a failed allocation.
+    if (mCurrentfile != page)
+        return PictureBox::FrameNoMemory;
     if (outcome == PictureBox::FrameReady) {
         enablePageEdits(true, frame.image.depth() == 1);
         picturebox->showFrame(std::move(frame));
