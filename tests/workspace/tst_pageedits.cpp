@@ -64,6 +64,7 @@ private slots:
     void pageTooLargeToHold();
     void pageArrivingMeanwhileKeepsItsOwnState_data();
     void pageArrivingMeanwhileKeepsItsOwnState();
+    void editFinishingAfterAPageArrivedIsDropped();
 
 private:
     // Clears the list and shows one new page of the given depth and size.
@@ -780,6 +781,33 @@ void TestPageEdits::pageArrivingMeanwhileKeepsItsOwnState()
         QCOMPARE(fixtures::bytes(second), secondBytes);
     }
     QFile::remove(fed);
+    QFile::remove(second);
+}
+
+// An edit that ends after a job's first page took the view is not committed
+// onto that page: its copy goes, and both pages stay as they are.
+void TestPageEdits::editFinishingAfterAPageArrivedIsDropped()
+{
+    const QString page = showNewPage("page.png", 24, 120, 80);
+    const QString second = outFolder() + "/second.png";
+    QVERIFY(writePage(second, 24, 60, 90));
+    {
+        PageCatalogue catalogue;
+        QVERIFY(catalogue.open() && catalogue.insertPage(outFolder(), second, "png", 300));
+    }
+    const QByteArray pageBytes = fixtures::bytes(page);
+    const QByteArray secondBytes = fixtures::bytes(second);
+    // Delivered while the rotation waits for its worker.
+    QTimer::singleShot(0, this, [&] { m_window->add_listweight(2, second, true); });
+    in->on_transfer_left_triggered();
+
+    QCOMPARE(in->mCurrentfile, second);
+    QCOMPARE(in->itemname, second);
+    QVERIFY(undolist.isEmpty());
+    QCOMPARE(in->picturebox->image().size(), QSize(60, 90));
+    in->on_save_triggered();
+    QCOMPARE(fixtures::bytes(second), secondBytes);
+    QCOMPARE(fixtures::bytes(page), pageBytes);
     QFile::remove(second);
 }
 

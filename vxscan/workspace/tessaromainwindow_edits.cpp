@@ -70,6 +70,7 @@ void TessaroMainwindow::commitEdit(QString source, QString copy, PictureBox::Fra
 PageEdits::EditResult TessaroMainwindow::runEdit(const QString &source, const EditFn &edit)
 {
     const QString from = source; // source may be itemname, which the commit changes
+    const QString page = mCurrentfile;
     QString format;
     GetCacheFormat(format);
     const PictureBox::FrameMaker make = picturebox->frameMaker();
@@ -87,11 +88,16 @@ PageEdits::EditResult TessaroMainwindow::runEdit(const QString &source, const Ed
         if (!result.written.isEmpty())
             outcome = PictureBox::frameFromFile(result.written, make, &shown);
     });
+    // A job's first page took the view meanwhile: the copy was made of the
+    // page shown before and must not become this one's state.
+    if (mCurrentfile != page)
+        outcome = PictureBox::FrameUnreadable;
     if (outcome == PictureBox::FrameReady) {
         commitEdit(from, result.written, std::move(shown));
         return result;
     }
-    // A copy that cannot be shown is not taken: the page stays as it was.
+    // A copy that cannot be shown or is no longer wanted is not taken: the
+    // page stays as it was.
     if (!result.written.isEmpty())
         QFile::remove(result.written);
     result.written.clear();
