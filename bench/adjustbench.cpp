@@ -11,6 +11,7 @@
 #include "advanceimageprocessing.h"
 #include "imagemagick.h"
 #include "pagecatalogue.h"
+#include "picturebox.h"
 #include "tessaromainwindow.h"
 
 #include <QAbstractButton>
@@ -257,6 +258,49 @@ void runMainWindow(int width, int height, int runs)
     }
     out << "adjustment Save into the window: " << spread(adjusted.block) << "; " << spread(adjusted.shown) << "\n";
     out << "Save over the page: " << spread(saved.block) << "; " << spread(saved.shown) << "\n";
+    out.flush();
+
+    // Turning, zooming, then a split of the first page in two and the merge
+    // of the halves, which leaves two pages again.
+    Figures turned;
+    Figures zoomed;
+    Figures split;
+    Figures merged;
+    auto *box = window->findChild<PictureBox *>();
+    for (int i = 0; i < runs; ++i) {
+        measure(nullptr, [&] { action("transfer_right")->trigger(); }, turned);
+        action("save")->trigger();
+        // "zoomout" enlarges by a tenth of the page's size, "zoomin" goes back.
+        for (const char *zoom : {"zoomout", "zoomin"}) {
+            bool shown = false;
+            const auto connection = QObject::connect(box, &PictureBox::displayUpdated, [&] { shown = true; });
+            measure(nullptr,
+                    [&] {
+                        action(zoom)->trigger();
+                        QElapsedTimer waited;
+                        waited.start();
+                        while (!shown && waited.elapsed() < 20000)
+                            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+                    },
+                    zoomed);
+            QObject::disconnect(connection);
+        }
+        QListWidgetItem *top = list->item(0);
+        list->setCurrentItem(top);
+        emit list->itemClicked(top);
+        const QString file = top->toolTip();
+        const int rows = QImageReader(file).size().height();
+        measure(nullptr, [&] { window->SplitImage(file, rows / 2, 1); }, split);
+        list->clearSelection();
+        list->item(0)->setSelected(true);
+        list->item(1)->setSelected(true);
+        measure(nullptr, [&] { action("action_merge_tb")->trigger(); }, merged);
+    }
+    out << "turn right: " << spread(turned.block) << "; " << spread(turned.shown) << "\n";
+    out << "zoom a step and back (until the new scale shows): " << spread(zoomed.block) << "; " << spread(zoomed.shown)
+        << "\n";
+    out << "split in two: " << spread(split.block) << "; " << spread(split.shown) << "\n";
+    out << "merge the halves: " << spread(merged.block) << "; " << spread(merged.shown) << "\n";
     out.flush();
 }
 
