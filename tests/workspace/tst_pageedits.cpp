@@ -34,6 +34,28 @@ struct PictureBox::TestAccess
     static const QImage &image(PictureBox *box) { return box->m_image; }
 };
 
+namespace {
+
+// Feeds bytes into the named pipe fed once ready is set; a reader stuck on
+// the pipe gets them after 3 s all the same.
+std::thread feedPipeWhen(const QString &fed, const QByteArray &bytes, const std::atomic<bool> &ready)
+{
+    return std::thread([fed, bytes, &ready] {
+        for (int i = 0; i < 300 && !ready; ++i)
+            QThread::msleep(10);
+        const int fd = ::open(QFile::encodeName(fed).constData(), O_WRONLY);
+        for (qsizetype done = 0; fd >= 0 && done < bytes.size();) {
+            const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+            if (n <= 0)
+                break;
+            done += n;
+        }
+        ::close(fd);
+    });
+}
+
+} // namespace
+
 class TestPageEdits : public QObject
 {
     Q_OBJECT
@@ -678,19 +700,7 @@ void TestPageEdits::viewReadsOffTheGuiThread()
         }
     });
     tick.start(10);
-    std::thread writer([&] {
-        // A window stuck reading the pipe gets it after a while all the same.
-        for (int i = 0; i < 300 && !served; ++i)
-            QThread::msleep(10);
-        const int fd = ::open(QFile::encodeName(fed).constData(), O_WRONLY);
-        for (qsizetype done = 0; fd >= 0 && done < bytes.size();) {
-            const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
-            if (n <= 0)
-                break;
-            done += n;
-        }
-        ::close(fd);
-    });
+    std::thread writer = feedPipeWhen(fed, bytes, served);
     if (step == "select")
         in->clickPage(m_ui->listWidget->item(1));
     else if (step == "undo")
@@ -748,18 +758,7 @@ void TestPageEdits::pageArrivingMeanwhileKeepsItsOwnState()
         m_window->add_listweight(2, second, true);
         arrived = true;
     });
-    std::thread writer([&] {
-        for (int i = 0; i < 300 && !arrived; ++i)
-            QThread::msleep(10);
-        const int fd = ::open(QFile::encodeName(fed).constData(), O_WRONLY);
-        for (qsizetype done = 0; fd >= 0 && done < bytes.size();) {
-            const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
-            if (n <= 0)
-                break;
-            done += n;
-        }
-        ::close(fd);
-    });
+    std::thread writer = feedPipeWhen(fed, bytes, arrived);
     if (step == "undo")
         in->on_undo_triggered();
     else
