@@ -207,9 +207,11 @@ private:
     // adjustments stay as they are for a 1-bit page being enabled.
     void enablePageEdits(bool enable, bool oneBit = false);
     // The status line: the page's file name, size in pixels, resolution and
-    // file size, or that the page cannot be read.
+    // file size.
     void describePage(const QString &file, const QSize &pixels, qint64 size);
-    void describeUnreadable(const QString &file);
+    // An empty view, the edits off and the status line saying that the page
+    // cannot be read.
+    void showUnreadable(const QString &file);
     void tellNoMemory();
     // Reads file and makes its frame for the view off the GUI thread, under
     // the busy note.

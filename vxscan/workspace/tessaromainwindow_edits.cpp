@@ -44,9 +44,7 @@ PictureBox::FrameOutcome TessaroMainwindow::showFile(const QString &file)
     } else if (outcome == PictureBox::FrameNoMemory) {
         tellNoMemory();
     } else {
-        picturebox->clearpaint();
-        enablePageEdits(false);
-        describeUnreadable(file);
+        showUnreadable(file);
     }
     return outcome;
 }

@@ -95,13 +95,9 @@ void TessaroMainwindow::on_listWidget_itemClicked(QListWidgetItem *item)
     else
         m_resolution_img = image.isNull() ? QString() : QString::number(qRound(image.dotsPerMeterX() * 0.0254));
     if (outcome != PictureBox::FrameReady) {
-        // Nothing of another page may stay in view, and no edit can work on
-        // a picture that is not there.
-        picturebox->clearpaint();
-        enablePageEdits(false);
+        showUnreadable(itemname);
         for (QAction *action : {ui->action_split_lr, ui->action_split_tb})
             action->setEnabled(false);
-        describeUnreadable(itemname);
         if (outcome == PictureBox::FrameNoMemory)
             tellNoMemory();
         return;
@@ -126,8 +122,12 @@ void TessaroMainwindow::describePage(const QString &file, const QSize &pixels, q
     statusBar()->showMessage(m_imageinfo, 3000000);
 }
 
-void TessaroMainwindow::describeUnreadable(const QString &file)
+void TessaroMainwindow::showUnreadable(const QString &file)
 {
+    // Nothing of another page may stay in view, and no edit can work on a
+    // picture that is not there.
+    picturebox->clearpaint();
+    enablePageEdits(false);
     m_imageinfo = QStringLiteral("文件名：%1，图片无法读取").arg(QFileInfo(file).fileName());
     statusBar()->showMessage(m_imageinfo, 3000000);
 }

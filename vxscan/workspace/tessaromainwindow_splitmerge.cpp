@@ -199,9 +199,7 @@ int TessaroMainwindow::SplitImage(const QString &filename, int pos, int option)
     } else if (shown == PictureBox::FrameNoMemory) {
         tellNoMemory();
     } else {
-        picturebox->clearpaint();
-        enablePageEdits(false);
-        describeUnreadable(page);
+        showUnreadable(page);
     }
     return 1;
 }
